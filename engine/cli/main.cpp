@@ -1,0 +1,88 @@
+// kestrova-engine: the planning engine on the command line.
+//
+// Each subcommand reads one JSON object from FILE, or from standard input when
+// no file is named, and prints one compact JSON answer and a line feed. Exit
+// status: 0 for an answer, 1 for an error answer, 2 for a usage error.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "api.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | --help";
+
+constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
+
+  kestrova-engine call METHOD [FILE]   answer the request METHOD ("pia", "law", "states", ...)
+                                       with the request record read from FILE or standard input
+  kestrova-engine clean [FILE]         clean a household and show it with every field written out,
+                                       beside the brokerage's tax lots
+  kestrova-engine --help               show this text
+
+The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
+the answer is an error ({"error": "..."}), 2 for a usage error.
+)";
+
+int usage() {
+  std::cerr << kUsage << '\n';
+  return 2;
+}
+
+// The input text, or an error answer in `answer` when the file can't be read.
+bool read_input(const char* path, std::string& text, std::string& answer) {
+  if (path == nullptr) {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return true;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "kestrova-engine: can't open " << path << '\n';
+    answer = R"({"error":"Couldn't read the input: the file can't be opened."})";
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+int answer(const std::string& out) {
+  std::cout << out << '\n';
+  return out.starts_with("{\"error\":") ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc < 2) return usage();
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::cout << kHelp;
+    return 0;
+  }
+  const char* method = nullptr;
+  int first_file = 2;
+  if (command == "call") {
+    if (argc < 3) return usage();
+    method = argv[2];
+    first_file = 3;
+  } else if (command != "clean") {
+    return usage();
+  }
+  if (argc > first_file + 1) return usage();
+  const char* path = argc == first_file + 1 ? argv[first_file] : nullptr;
+
+  std::string text;
+  std::string out;
+  if (!read_input(path, text, out)) return answer(out);
+  out = method != nullptr ? kestrova::call(method, text) : kestrova::clean_household(text);
+  return answer(out);
+}

@@ -1,0 +1,24 @@
+// Feeds arbitrary requests to the engine. The first line of an input is the
+// method name ("clean" cleans a household instead); the rest is the request.
+// Every answer must be one JSON value.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::size_t newline = text.find('\n');
+  const std::string_view method = text.substr(0, newline);
+  const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
+  const std::string answer =
+      method == "clean" ? kestrova::clean_household(input) : kestrova::call(method, input);
+  if (!nlohmann::json::accept(answer)) std::abort();
+  return 0;
+}

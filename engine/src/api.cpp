@@ -1,0 +1,91 @@
+#include "api.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "law.h"
+#include "states.h"
+
+namespace kestrova {
+namespace {
+
+using json::Json;
+
+Json error_answer(std::string sentence) { return Json{{"error", std::move(sentence)}}; }
+
+std::string write_answer(const Json& answer) {
+  std::string out;
+  std::string error;
+  if (json::write(answer, out, error)) return out;
+  out.clear();
+  std::string fallback_error;
+  json::write(error_answer("Couldn't write the answer: " + error), out, fallback_error);
+  return out;
+}
+
+Json answer_pia(const Req& req) { return Json{{"pia", estimate_pia(req.salary, req.years)}}; }
+
+Json answer_law(const Req&) { return law_of_year(2026); }
+
+Json answer_states(const Req&) { return kStates; }
+
+struct Method {
+  std::string_view name;
+  Json (*answer)(const Req&);
+};
+
+constexpr std::array<Method, 3> kMethods{{
+    {"pia", answer_pia},
+    {"law", answer_law},
+    {"states", answer_states},
+}};
+
+} // namespace
+
+void read_json(json::Reader& r, const json::Value& v, Who& who) {
+  if (!r.expect(v, json::Value::Kind::String, "one of \"both\", \"a\", \"b\"")) return;
+  if (v.text == "both")
+    who = Who::Both;
+  else if (v.text == "a")
+    who = Who::A;
+  else if (v.text == "b")
+    who = Who::B;
+  else
+    r.fail(v.end, "unknown variant \"" + v.text + "\", expected one of \"both\", \"a\", \"b\"");
+}
+
+double estimate_pia(double salary, double years) {
+  const Law law = law_of_year(2026);
+  const double monthly = std::clamp(salary, 0.0, law.wage_base) / 12;
+  const double worked = years > 0 ? std::min(years, 35.0) : 35.0;
+  const double average = monthly * worked / 35;
+  const auto [low, high] = law.bend;
+  const double benefit = 0.90 * std::min(average, low) +
+                         0.32 * std::clamp(average - low, 0.0, high - low) +
+                         0.15 * std::max(average - high, 0.0);
+  return std::floor(benefit * 10) / 10;
+}
+
+std::string call(std::string_view method, std::string_view input) {
+  Req req;
+  std::string error;
+  if (!json::read_text(input, req, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  clean(req.household);
+  for (Household& variant : req.variants) clean(variant);
+  for (const Method& m : kMethods)
+    if (m.name == method) return write_answer(m.answer(req));
+  return write_answer(error_answer("Unknown request: " + std::string(method)));
+}
+
+std::string clean_household(std::string_view input) {
+  Household household;
+  std::string error;
+  if (!json::read_text(input, household, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  clean(household);
+  return write_answer(Json{{"household", household}, {"lots", split_lots(household)}});
+}
+
+} // namespace kestrova

@@ -1,0 +1,414 @@
+#include "json.h"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace kestrova::json {
+namespace {
+
+// Deeper nesting than any request needs is refused before it can exhaust the
+// stack of the recursive readers.
+constexpr std::size_t kMaxDepth = 64;
+
+// A character iterator that reports how far the parser has read, so that each
+// value can remember where its token ended.
+class CountingIterator {
+public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator(const char* p, const char** furthest) : p_(p), furthest_(furthest) {}
+  reference operator*() const { return *p_; }
+  CountingIterator& operator++() {
+    ++p_;
+    *furthest_ = p_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& o) const { return p_ == o.p_; }
+
+private:
+  const char* p_;
+  const char** furthest_;
+};
+
+// Builds the `Value` tree from the parser's events.
+class TreeBuilder {
+public:
+  TreeBuilder(std::string_view text, const char** furthest, Value& root)
+      : text_(text), furthest_(furthest), root_(root) {}
+
+  const std::string& error() const { return error_; }
+
+  bool null() { return add(Value::Kind::Null, false); }
+  bool boolean(bool b) {
+    Value* v = add(Value::Kind::Bool, false);
+    v->boolean = b;
+    return true;
+  }
+  bool number_integer(std::int64_t i) {
+    Value* v = add(Value::Kind::Int, true);
+    v->integer = i;
+    return true;
+  }
+  bool number_unsigned(std::uint64_t u) {
+    Value* v = add(Value::Kind::Uint, true);
+    v->uinteger = u;
+    return true;
+  }
+  bool number_float(double d, const std::string&) {
+    Value* v = add(Value::Kind::Real, true);
+    v->real = d;
+    return true;
+  }
+  bool string(std::string& s) {
+    Value* v = add(Value::Kind::String, false);
+    v->text = std::move(s);
+    return true;
+  }
+  bool binary(std::vector<std::uint8_t>&) { return false; }
+  bool start_object(std::size_t) { return open(Value::Kind::Object); }
+  bool key(std::string& k) {
+    Value& object = *open_.back();
+    object.members.push_back(Member{std::move(k), consumed(), Value{}});
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Value::Kind::Array); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    // The library's text is "[json.exception...] parse error at line L, column
+    // C: WHAT"; keep WHAT and move the place to the end.
+    std::string_view what = e.what();
+    std::string place;
+    if (auto at = what.find(" at line "); at != std::string_view::npos) {
+      auto colon = what.find(": ", at);
+      if (colon != std::string_view::npos) {
+        place = std::string(what.substr(at, colon - at));
+        if (auto comma = place.find(','); comma != std::string::npos) place.erase(comma, 1);
+        what.remove_prefix(colon + 2);
+      }
+    } else if (auto colon = what.find("] "); colon != std::string_view::npos) {
+      what.remove_prefix(colon + 2);
+    }
+    if (error_.empty()) error_ = std::string(what) + place;
+    return false;
+  }
+
+private:
+  std::size_t consumed() const { return static_cast<std::size_t>(*furthest_ - text_.data()); }
+
+  // Adds a value to the innermost open container (or as the root). The parser
+  // has read one character past a number, unless the input ended there.
+  Value* add(Value::Kind kind, bool number) {
+    Value* v = nullptr;
+    if (open_.empty()) {
+      v = &root_;
+    } else if (Value& parent = *open_.back(); parent.kind == Value::Kind::Array) {
+      parent.items.emplace_back();
+      v = &parent.items.back();
+    } else {
+      v = &parent.members.back().value;
+    }
+    v->kind = kind;
+    std::size_t end = consumed();
+    if (number && end > 0 && (text_[end - 1] < '0' || text_[end - 1] > '9')) --end;
+    v->end = end;
+    return v;
+  }
+
+  bool open(Value::Kind kind) {
+    if (open_.size() >= kMaxDepth) {
+      if (error_.empty()) error_ = "nested too deeply" + position(text_, consumed());
+      return false;
+    }
+    Value* v = add(kind, false);
+    open_.push_back(v);
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::string_view text_;
+  const char** furthest_;
+  Value& root_;
+  std::vector<Value*> open_;
+  std::string error_;
+};
+
+std::string describe(const Value& v) {
+  switch (v.kind) {
+  case Value::Kind::Null:
+    return "null";
+  case Value::Kind::Bool:
+    return v.boolean ? "boolean `true`" : "boolean `false`";
+  case Value::Kind::Int:
+    return "integer `" + std::to_string(v.integer) + "`";
+  case Value::Kind::Uint:
+    return "integer `" + std::to_string(v.uinteger) + "`";
+  case Value::Kind::Real: {
+    std::string text = format_real(v.real);
+    if (text.size() > 2 && text.ends_with(".0")) text.resize(text.size() - 2);
+    return "floating point `" + text + "`";
+  }
+  case Value::Kind::String:
+    return "string \"" + v.text + "\"";
+  case Value::Kind::Array:
+    return "sequence";
+  case Value::Kind::Object:
+    return "map";
+  }
+  return "value";
+}
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  std::size_t n = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return n;
+}
+
+bool write_string(std::string_view s, std::string& out, std::string& error) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = utf8_length(s, i);
+    if (n == 0) {
+      error = "a text is not valid UTF-8";
+      return false;
+    }
+    if (n > 1) {
+      out.append(s.substr(i, n));
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\b') {
+      out += "\\b";
+    } else if (c == '\f') {
+      out += "\\f";
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += n;
+  }
+  out += '"';
+  return true;
+}
+
+template <class Int> void write_integer(Int i, std::string& out) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
+  out.append(buf, end);
+}
+
+} // namespace
+
+bool parse(std::string_view text, Value& root, std::string& error) {
+  root = Value{};
+  const char* furthest = text.data();
+  TreeBuilder builder(text, &furthest, root);
+  CountingIterator first(text.data(), &furthest);
+  CountingIterator last(text.data() + text.size(), &furthest);
+  const bool ok = Json::sax_parse(first, last, &builder);
+  if (!ok) {
+    error = builder.error().empty() ? "unreadable input" : builder.error();
+    root = Value{};
+  }
+  return ok;
+}
+
+std::string position(std::string_view text, std::size_t end) {
+  end = std::min(end, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(end - line_start);
+}
+
+std::string format_real(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  std::string text(buf, end);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+bool write(const Json& value, std::string& out, std::string& error) {
+  switch (value.type()) {
+  case Json::value_t::null:
+  case Json::value_t::discarded:
+    out += "null";
+    return true;
+  case Json::value_t::boolean:
+    out += value.get_ref<const Json::boolean_t&>() ? "true" : "false";
+    return true;
+  case Json::value_t::number_integer:
+    write_integer(value.get_ref<const Json::number_integer_t&>(), out);
+    return true;
+  case Json::value_t::number_unsigned:
+    write_integer(value.get_ref<const Json::number_unsigned_t&>(), out);
+    return true;
+  case Json::value_t::number_float:
+    out += format_real(value.get_ref<const Json::number_float_t&>());
+    return true;
+  case Json::value_t::string:
+    return write_string(value.get_ref<const Json::string_t&>(), out, error);
+  case Json::value_t::array: {
+    out += '[';
+    bool first = true;
+    for (const Json& item : value.get_ref<const Json::array_t&>()) {
+      if (!first) out += ',';
+      first = false;
+      if (!write(item, out, error)) return false;
+    }
+    out += ']';
+    return true;
+  }
+  case Json::value_t::object: {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
+      if (!first) out += ',';
+      first = false;
+      if (!write_string(key, out, error)) return false;
+      out += ':';
+      if (!write(item, out, error)) return false;
+    }
+    out += '}';
+    return true;
+  }
+  case Json::value_t::binary:
+    error = "binary data has no JSON form";
+    return false;
+  }
+  error = "unknown value";
+  return false;
+}
+
+void Reader::fail(std::size_t end, std::string_view what) {
+  if (error_.empty()) error_ = std::string(what) + position(text_, end);
+}
+
+void Reader::fail_type(const Value& v, std::string_view expected) {
+  fail(v.end, "invalid type: " + describe(v) + ", expected " + std::string(expected));
+}
+
+bool Reader::expect(const Value& v, Value::Kind kind, std::string_view expected) {
+  if (v.kind == kind) return true;
+  fail_type(v, expected);
+  return false;
+}
+
+void read_json(Reader& r, const Value& v, double& out) {
+  switch (v.kind) {
+  case Value::Kind::Real:
+    out = v.real;
+    return;
+  case Value::Kind::Int:
+    out = static_cast<double>(v.integer);
+    return;
+  case Value::Kind::Uint:
+    out = static_cast<double>(v.uinteger);
+    return;
+  default:
+    r.fail_type(v, "a number");
+  }
+}
+
+namespace {
+
+// Integers of any JSON width, checked against [lo, hi].
+template <class Int>
+void read_integer(Reader& r, const Value& v, Int& out, std::int64_t lo, std::uint64_t hi,
+                  std::string_view expected) {
+  if (v.kind == Value::Kind::Int) {
+    if (v.integer >= lo) {
+      out = static_cast<Int>(v.integer);
+      return;
+    }
+    r.fail(v.end, "invalid value: " + describe(v) + ", expected " + std::string(expected));
+  } else if (v.kind == Value::Kind::Uint) {
+    if (v.uinteger <= hi) {
+      out = static_cast<Int>(v.uinteger);
+      return;
+    }
+    r.fail(v.end, "invalid value: " + describe(v) + ", expected " + std::string(expected));
+  } else {
+    r.fail_type(v, expected);
+  }
+}
+
+} // namespace
+
+void read_json(Reader& r, const Value& v, std::int32_t& out) {
+  read_integer(r, v, out, std::numeric_limits<std::int32_t>::min(),
+               std::numeric_limits<std::int32_t>::max(), "a 32-bit integer");
+}
+
+void read_json(Reader& r, const Value& v, std::uint32_t& out) {
+  read_integer(r, v, out, 0, std::numeric_limits<std::uint32_t>::max(),
+               "an integer from 0 to 4294967295");
+}
+
+void read_json(Reader& r, const Value& v, std::uint8_t& out) {
+  read_integer(r, v, out, 0, 255, "an integer from 0 to 255");
+}
+
+void read_json(Reader& r, const Value& v, bool& out) {
+  if (r.expect(v, Value::Kind::Bool, "a boolean")) out = v.boolean;
+}
+
+void read_json(Reader& r, const Value& v, std::string& out) {
+  if (r.expect(v, Value::Kind::String, "a string")) out = v.text;
+}
+
+} // namespace kestrova::json

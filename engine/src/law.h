@@ -1,0 +1,105 @@
+#pragma once
+// Tax-law figures: the 2026 law, the 2024 and 2025 rows for looking back, the
+// indexed row of each simulated year, and the law's small tables (required
+// distributions, life expectancy, Medicare surcharge tiers, the marketplace
+// applicable share).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kestrova {
+
+using Pair = std::array<double, 2>; // [single or surviving spouse, married filing jointly]
+
+struct Law {
+  std::int32_t year = 2026;
+  double idx = 1;  // price factor of the row
+  double hidx = 1; // health-cost factor of the row
+  std::array<std::array<double, 6>, 2> tops{}; // tops of the 10% ... 35% brackets
+  Pair std_ded{};  // standard deduction (JSON "std")
+  Pair add65{};    // additional standard deduction per person 65+: [unmarried, married]
+  double senior = 0;
+  Pair senior_thr{};
+  Pair cg0{};
+  Pair cg15{};
+  Pair niit_thr{};
+  Pair ss_base{};
+  Pair ss_adj{};
+  Pair nonitem_charity{};
+  double salt_cap = 0;
+  double salt_thr = 0; // infinite when the cap does not phase down
+  double qcd = 0;
+  Pair addl_med_thr{};
+  double wage_base = 0;
+  double deferral_base = 0;
+  double roth_catchup_wages = 0;
+  double part_b = 0; // dollars per month
+  std::array<std::array<double, 5>, 2> irmaa_thr{};
+  std::array<double, 6> irmaa_b{}; // Part B surcharge of tiers 0..5, per month
+  std::array<double, 6> irmaa_d{}; // Part D surcharge of tiers 0..5, per month
+  Pair fpl{};                      // poverty line for a household of one and of two
+  double et_low = 0;
+  double et_high = 0;
+  Pair bend{};
+
+  template <class Self, class F> static void fields(Self& s, F&& f) {
+    f("year", s.year);
+    f("idx", s.idx);
+    f("hidx", s.hidx);
+    f("tops", s.tops);
+    f("std", s.std_ded);
+    f("add65", s.add65);
+    f("senior", s.senior);
+    f("senior_thr", s.senior_thr);
+    f("cg0", s.cg0);
+    f("cg15", s.cg15);
+    f("niit_thr", s.niit_thr);
+    f("ss_base", s.ss_base);
+    f("ss_adj", s.ss_adj);
+    f("nonitem_charity", s.nonitem_charity);
+    f("salt_cap", s.salt_cap);
+    f("salt_thr", s.salt_thr);
+    f("qcd", s.qcd);
+    f("addl_med_thr", s.addl_med_thr);
+    f("wage_base", s.wage_base);
+    f("deferral_base", s.deferral_base);
+    f("roth_catchup_wages", s.roth_catchup_wages);
+    f("part_b", s.part_b);
+    f("irmaa_thr", s.irmaa_thr);
+    f("irmaa_b", s.irmaa_b);
+    f("irmaa_d", s.irmaa_d);
+    f("fpl", s.fpl);
+    f("et_low", s.et_low);
+    f("et_high", s.et_high);
+    f("bend", s.bend);
+  }
+};
+
+// The law of calendar year `year` without inflation: the 2026 figures, with
+// the 2024 and 2025 figures for those years and the dated SALT and senior
+// schedules.
+Law law_of_year(std::int32_t year);
+
+// The law row of simulated year `year`: the 2026 figures carried by price
+// factor `p` and health factor `h`, each rounded as the law rounds it.
+Law law_row(std::int32_t year, double p, double h);
+
+// Medicare surcharge tier (0..5) of modified AGI `magi` against the five
+// thresholds of the filer's status.
+int irmaa_tier(double magi, const std::array<double, 5>& thresholds);
+
+// Uniform Lifetime Table divisor by whole age (ages below 70 use 70's, above 120 use 120's).
+double rmd_divisor(int age);
+
+// Single Life Expectancy Table figure by whole age (ages 20 to 90, clamped).
+double single_life(int age);
+
+// Age at which required distributions start, by year of birth.
+int rmd_start_age(std::int32_t birth_year);
+
+// Share of marketplace income the household is expected to pay, for income
+// at `r` times the poverty line; none outside 100% to 400%.
+std::optional<double> aca_applicable_share(double r);
+
+} // namespace kestrova

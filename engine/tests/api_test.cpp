@@ -1,0 +1,150 @@
+#include "api.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kestrova {
+namespace {
+
+using nlohmann::json;
+
+TEST(Pia, EstimatesFromALevelSalary) {
+  const struct {
+    double salary, years, pia;
+  } cases[] = {
+      {60'000, 35, 2345.8},  {60'000, 0, 2345.8}, {60'000, -4, 2345.8}, {60'000, 70, 2345.8},
+      {250'000, 35, 4369.4}, {184'500, 35, 4369.4}, {-1, 35, 0.0},     {0, 35, 0.0},
+      {15'432, 35, 1157.4}, // exactly the first bend point
+      {60'000, 17.5, 0.9 * 1'286 + 0.32 * (2'500 - 1'286)},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(estimate_pia(c.salary, c.years), std::floor(c.pia * 10) / 10)
+        << c.salary << " " << c.years;
+}
+
+TEST(Call, AnswersPiaAsCompactJson) {
+  EXPECT_EQ(call("pia", R"({"salary": 60000, "years": 35})"), R"({"pia":2345.8})");
+  EXPECT_EQ(call("pia", R"({"salary": 1e400})"), R"({"pia":4369.4})");
+  EXPECT_EQ(call("pia", R"({"salary": -5})"), R"({"pia":0.0})");
+  EXPECT_EQ(call("pia", " {}\n"), R"({"pia":0.0})");
+}
+
+TEST(Call, NamesAnUnknownMethodExactly) {
+  for (const char* method : {"Plan", "", "pia ", "plan", "states\n"})
+    EXPECT_EQ(call(method, "{}"), json({{"error", std::string("Unknown request: ") + method}}).dump());
+  // A method name that is not UTF-8 can't be written back.
+  EXPECT_EQ(call("\xff", "{}"), R"({"error":"Couldn't write the answer: a text is not valid UTF-8"})");
+}
+
+TEST(Call, RefusesMalformedRequestsBeforeDispatch) {
+  const struct {
+    const char* input;
+    const char* starts;
+  } cases[] = {
+      {"[]", "invalid type: sequence, expected an object"},
+      {"{} x", "syntax error"},
+      {"{", "syntax error"},
+      {R"({"year": 2030.5})", "invalid type: floating point `2030.5`"},
+      {R"({"salary": "60000"})", "invalid type: string \"60000\""},
+      {R"({"household": null})", "invalid type: null"},
+      {R"({"delta": null})", "invalid type: null"},
+      {R"({"year": 1, "year": 2})", "duplicate field `year`"},
+      {R"({"who": "c"})", "unknown variant \"c\""},
+      {R"({"who": 1})", "invalid type: integer `1`"},
+      {R"({"lump": null})", "invalid type: null"},
+      {R"({"household": {"start_year": 2026, "start_year": 2027}})", "duplicate field `start_year`"},
+      {R"({"household": {"people": [{}, {"birth_year": 1960.0}]}})", "invalid type: floating point `1960`"},
+      {R"({"household": {"people": [{"claim": -1}]}})", "invalid value: integer `-1`"},
+      {R"({"household": {"advisor": {"years": 4294967296}}})", "invalid value: integer `4294967296`"},
+      {R"({"household": {"events": [{"year": null}]}})", "invalid type: null"},
+      {R"({"plan": {"claim": [744]}})", "invalid length 1"},
+      {R"({"plan": {"guard": [300]}})", "invalid value: integer `300`"},
+      {R"({"plan": [1, 2]})", "invalid length 2"},
+      {R"({"plan": "x"})", "invalid type: string \"x\""},
+      {R"({"variants": [{"married": 1}]})", "invalid type: integer `1`"},
+  };
+  for (const auto& c : cases) {
+    for (const char* method : {"pia", "states", "nothing"}) {
+      const json answer = json::parse(call(method, c.input));
+      ASSERT_EQ(answer.size(), 1U) << c.input;
+      const std::string error = answer.at("error");
+      EXPECT_TRUE(error.starts_with(std::string("Couldn't read the input: ") + c.starts))
+          << c.input << " -> " << error;
+      EXPECT_NE(error.find(" at line "), std::string::npos) << error;
+      EXPECT_NE(error.find(" column "), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(Call, AcceptsLenientRequests) {
+  for (const char* input : {
+           R"({"delta": 5})",
+           R"({"plan": null, "warm": null})",
+           R"({"plan": [[744, 840], [1000.5], 0.5, true, [0, 255], [], [], false, true]})",
+           R"({"warm": {"claim": [800, 804], "nocap": true, "other": [], "other": 1}})",
+           R"({"unknown": 1, "unknown": "twice"})",
+           R"({"who": "b", "variants": [{}, {"state": "ny"}], "lump": {"earlier": [{"lump": 5}]}})",
+           R"({"household": {"wages": 90000, "people": [{"wages": 90000}]}})",
+       })
+    EXPECT_EQ(call("pia", input), R"({"pia":0.0})") << input;
+}
+
+TEST(Call, StatesAndLawIgnoreTheRequest) {
+  const std::string states = call("states", "{}");
+  const std::string law = call("law", "{}");
+  const char* busy = R"({"salary": 5, "household": {"state": "ny", "start_year": 2040}, "year": 2030})";
+  EXPECT_EQ(call("states", busy), states);
+  EXPECT_EQ(call("law", busy), law);
+
+  const json rows = json::parse(states);
+  ASSERT_EQ(rows.size(), 51U);
+  EXPECT_EQ(rows[0]["code"], "AL");
+  EXPECT_EQ(rows[50]["code"], "WY");
+  EXPECT_EQ(rows[9].dump(), R"({"code":"FL","community":false,"exact":true,"kind":"none",)"
+                            R"("name":"Florida","note":"No income tax."})");
+  int exact = 0, none = 0;
+  for (const json& row : rows) {
+    exact += row["exact"].get<bool>();
+    none += row["kind"] == "none";
+  }
+  EXPECT_EQ(exact, 15);
+  EXPECT_EQ(none, 9); // eight without an income tax, and Washington's gains-only tax
+
+  EXPECT_TRUE(law.starts_with(R"({"add65":[2050.0,1650.0],"addl_med_thr":[200000.0,250000.0],)"
+                              R"("bend":[1286.0,7749.0],"cg0":[49450.0,98900.0],)"))
+      << law;
+  EXPECT_NE(law.find(R"("hidx":1.0,"idx":1.0,)"), std::string::npos);
+  EXPECT_NE(law.find(R"("part_b":202.9,)"), std::string::npos);
+  EXPECT_NE(law.find(R"("salt_cap":40400.0,"salt_thr":505000.0,)"), std::string::npos);
+  EXPECT_TRUE(law.ends_with(R"("wage_base":184500.0,"year":2026})")) << law;
+}
+
+TEST(CleanHousehold, WritesEveryFieldWithItsDefaultAndTheLots) {
+  const json out = json::parse(clean_household("{}"));
+  const json& h = out.at("household");
+  EXPECT_EQ(h.size(), 23U);
+  EXPECT_EQ(h["people"].size(), 2U);
+  EXPECT_EQ(h["people"][0].size(), 17U);
+  EXPECT_EQ(h["people"][1]["birth_year"], 1961);
+  EXPECT_EQ(h["people"][1]["live_to"], 95.0);
+  EXPECT_EQ(h["state"], "FL");
+  EXPECT_EQ(h["married"], true);
+  EXPECT_EQ(h["spend_month"], 8000.0);
+  EXPECT_EQ(h["assume"]["yield_"], 0.018);
+  EXPECT_EQ(h["advisor"]["er_old"], 0.0055);
+  EXPECT_EQ(h["health"]["pre65"], "aca");
+  EXPECT_EQ(out.at("lots"), json::array());
+
+  const json split = json::parse(clean_household(R"({"taxable": 1000000, "gain_share": 0.5})"));
+  ASSERT_EQ(split["lots"].size(), 3U);
+  EXPECT_EQ(split["lots"][1]["value"], 400000.0);
+  EXPECT_EQ(split["lots"][1]["short"], false);
+
+  EXPECT_EQ(clean_household("{\"state\": 5}"),
+            R"({"error":"Couldn't read the input: invalid type: integer `5`, expected a string at line 1 column 11"})");
+}
+
+} // namespace
+} // namespace kestrova

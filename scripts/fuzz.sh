@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the engine's fuzz target for a bounded time: scripts/fuzz.sh [SECONDS].
+# Inputs it finds are kept in build-fuzz/corpus; a crash, a hang or an answer
+# that is not JSON fails the run and leaves the input in build-fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTROVA_FUZZ=ON -DKESTROVA_TESTS=OFF -DKESTROVA_WERROR=ON >/dev/null
+cmake --build build-fuzz --target fuzz_call
+mkdir -p build-fuzz/corpus
+cd build-fuzz
+./engine/fuzz_call -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -dict=../engine/fuzz/request.dict corpus ../engine/fuzz/corpus
