@@ -34,7 +34,8 @@ struct Req {
   std::vector<Household> variants;
   LumpIn lump;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("household", s.household);
     f("plan", s.plan);
     f("warm", s.warm);

@@ -86,20 +86,22 @@ public:
   bool start_array(std::size_t) { return open(Value::Kind::Array); }
   bool end_array() { return close(); }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    // The library's text is "[json.exception...] parse error at line L, column
-    // C: WHAT"; keep WHAT and move the place to the end.
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) {
+    // The library's text is "[json.exception.KIND] parse error at line L,
+    // column C: WHAT", or "[json.exception.KIND] WHAT" for a number out of
+    // range; keep WHAT and put the place at the end.
     std::string_view what = e.what();
-    std::string place;
-    if (auto at = what.find(" at line "); at != std::string_view::npos) {
-      auto colon = what.find(": ", at);
+    if (auto bracket = what.find("] "); bracket != std::string_view::npos)
+      what.remove_prefix(bracket + 2);
+    std::string place = position(text_, at);
+    if (what.starts_with("parse error at line ")) {
+      const auto colon = what.find(": ");
       if (colon != std::string_view::npos) {
-        place = std::string(what.substr(at, colon - at));
+        place = std::string(what.substr(std::string_view("parse error").size(),
+                                        colon - std::string_view("parse error").size()));
         if (auto comma = place.find(','); comma != std::string::npos) place.erase(comma, 1);
         what.remove_prefix(colon + 2);
       }
-    } else if (auto colon = what.find("] "); colon != std::string_view::npos) {
-      what.remove_prefix(colon + 2);
     }
     if (error_.empty()) error_ = std::string(what) + place;
     return false;
@@ -181,7 +183,8 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   std::size_t n = 0;
   unsigned lo = 0x80, hi = 0xBF;
   if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
   else if (c >= 0xE0 && c <= 0xEF) {
     n = 3;
     if (c == 0xE0) lo = 0xA0;
@@ -238,7 +241,8 @@ bool write_string(std::string_view s, std::string& out, std::string& error) {
   return true;
 }
 
-template <class Int> void write_integer(Int i, std::string& out) {
+template <class Int>
+void write_integer(Int i, std::string& out) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
   out.append(buf, end);
@@ -275,11 +279,49 @@ std::string position(std::string_view text, std::size_t end) {
 
 std::string format_real(double x) {
   if (!std::isfinite(x)) return "null";
+  // The shortest digits that read back to x, as d.ddde±N.
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
-  std::string text(buf, end);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
+  const auto result = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const std::size_t e = sci.find('e');
+  std::string digits(sci.substr(0, e));
+  if (digits.size() > 1) digits.erase(1, 1); // the point after the first digit
+  int exponent = 0;
+  const char* exp_begin = sci.data() + e + 1;
+  if (*exp_begin == '+') ++exp_begin;
+  std::from_chars(exp_begin, sci.data() + sci.size(), exponent);
+
+  // The value is 0.DIGITS × 10^point. Plain decimals from 1e-5 up to 1e16,
+  // exponent form outside that, as most JSON writers do.
+  const int n = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (point >= n && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - n), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits.front();
+    if (n > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(point - 1);
+  }
+  return out;
 }
 
 bool write(const Json& value, std::string& out, std::string& error) {

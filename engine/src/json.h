@@ -61,7 +61,8 @@ std::string position(std::string_view text, std::size_t end);
 // string that is not valid UTF-8.
 bool write(const Json& value, std::string& out, std::string& error);
 
-// The shortest text that reads back to `x`, with ".0" on whole values and
+// `x` in the fewest significant digits that read back to it: plain decimals
+// (whole values with ".0") from 1e-5 up to 1e16, exponent form outside that;
 // null for infinities and not-a-number.
 std::string format_real(double x);
 
@@ -70,12 +71,14 @@ std::string format_real(double x);
 // calling f("key", s.member) for every JSON key in declaration order. The same
 // list serves a mutable record (reading) and a const one (writing).
 struct FieldProbe {
-  template <class X> void operator()(const char*, X&) const {}
+  template <class X>
+  void operator()(const char*, X&) const {}
 };
 template <class T>
 concept Record = requires(T& t) { T::fields(t, FieldProbe{}); };
 
-template <Record T> std::size_t field_count() {
+template <Record T>
+std::size_t field_count() {
   std::size_t n = 0;
   T probe{};
   T::fields(probe, [&](const char*, auto&) { ++n; });
@@ -99,9 +102,11 @@ public:
   // False, with a fault recorded, unless `v` is of `kind`.
   bool expect(const Value& v, Value::Kind kind, std::string_view expected);
 
-  template <Record T> void read_object(const Value& v, T& out);
+  template <Record T>
+  void read_object(const Value& v, T& out);
   // The record's fields as an array of values in declaration order.
-  template <Record T> void read_tuple(const Value& v, T& out);
+  template <Record T>
+  void read_tuple(const Value& v, T& out);
 
 private:
   std::string_view text_;
@@ -114,12 +119,17 @@ void read_json(Reader& r, const Value& v, std::uint32_t& out);
 void read_json(Reader& r, const Value& v, std::uint8_t& out);
 void read_json(Reader& r, const Value& v, bool& out);
 void read_json(Reader& r, const Value& v, std::string& out);
-template <class T> void read_json(Reader& r, const Value& v, std::vector<T>& out);
-template <class T, std::size_t N> void read_json(Reader& r, const Value& v, std::array<T, N>& out);
-template <class T> void read_json(Reader& r, const Value& v, std::optional<T>& out);
-template <Record T> void read_json(Reader& r, const Value& v, T& out);
+template <class T>
+void read_json(Reader& r, const Value& v, std::vector<T>& out);
+template <class T, std::size_t N>
+void read_json(Reader& r, const Value& v, std::array<T, N>& out);
+template <class T>
+void read_json(Reader& r, const Value& v, std::optional<T>& out);
+template <Record T>
+void read_json(Reader& r, const Value& v, T& out);
 
-template <class T> void read_json(Reader& r, const Value& v, std::vector<T>& out) {
+template <class T>
+void read_json(Reader& r, const Value& v, std::vector<T>& out) {
   if (!r.expect(v, Value::Kind::Array, "an array")) return;
   out.clear();
   out.resize(v.items.size());
@@ -138,7 +148,8 @@ void read_json(Reader& r, const Value& v, std::array<T, N>& out) {
 }
 
 // Null reads as absent, the one place where null is accepted.
-template <class T> void read_json(Reader& r, const Value& v, std::optional<T>& out) {
+template <class T>
+void read_json(Reader& r, const Value& v, std::optional<T>& out) {
   if (v.kind == Value::Kind::Null) {
     out.reset();
     return;
@@ -147,9 +158,13 @@ template <class T> void read_json(Reader& r, const Value& v, std::optional<T>& o
   read_json(r, v, *out);
 }
 
-template <Record T> void read_json(Reader& r, const Value& v, T& out) { r.read_object(v, out); }
+template <Record T>
+void read_json(Reader& r, const Value& v, T& out) {
+  r.read_object(v, out);
+}
 
-template <Record T> void Reader::read_object(const Value& v, T& out) {
+template <Record T>
+void Reader::read_object(const Value& v, T& out) {
   // Records have fewer than 64 fields, so one word marks the keys seen.
   if (!expect(v, Value::Kind::Object, "an object")) return;
   std::uint64_t seen = 0;
@@ -172,7 +187,8 @@ template <Record T> void Reader::read_object(const Value& v, T& out) {
   }
 }
 
-template <Record T> void Reader::read_tuple(const Value& v, T& out) {
+template <Record T>
+void Reader::read_tuple(const Value& v, T& out) {
   const std::size_t n = field_count<T>();
   if (!expect(v, Value::Kind::Array, "an array")) return;
   if (v.items.size() != n) {
@@ -189,7 +205,8 @@ template <Record T> void Reader::read_tuple(const Value& v, T& out) {
 
 // Parses `text` and reads it as a `T`; on a fault returns false and sets
 // `error` to the reader's description.
-template <class T> bool read_text(std::string_view text, T& out, std::string& error) {
+template <class T>
+bool read_text(std::string_view text, T& out, std::string& error) {
   Value root;
   if (!parse(text, root, error)) return false;
   Reader r(text);
@@ -203,7 +220,8 @@ template <class T> bool read_text(std::string_view text, T& out, std::string& er
 namespace kestrova {
 
 // Every record writes itself as an object of its fields.
-template <json::Record T> void to_json(json::Json& j, const T& rec) {
+template <json::Record T>
+void to_json(json::Json& j, const T& rec) {
   j = json::Json::object();
   T::fields(rec, [&](const char* key, const auto& field) { j[key] = field; });
 }

@@ -14,11 +14,11 @@ using Pair = std::array<double, 2>; // [single or surviving spouse, married fili
 
 struct Law {
   std::int32_t year = 2026;
-  double idx = 1;  // price factor of the row
-  double hidx = 1; // health-cost factor of the row
+  double idx = 1;                              // price factor of the row
+  double hidx = 1;                             // health-cost factor of the row
   std::array<std::array<double, 6>, 2> tops{}; // tops of the 10% ... 35% brackets
-  Pair std_ded{};  // standard deduction (JSON "std")
-  Pair add65{};    // additional standard deduction per person 65+: [unmarried, married]
+  Pair std_ded{};                              // standard deduction (JSON "std")
+  Pair add65{}; // additional standard deduction per person 65+: [unmarried, married]
   double senior = 0;
   Pair senior_thr{};
   Pair cg0{};
@@ -43,7 +43,8 @@ struct Law {
   double et_high = 0;
   Pair bend{};
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("year", s.year);
     f("idx", s.idx);
     f("hidx", s.hidx);

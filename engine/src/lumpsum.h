@@ -17,7 +17,8 @@ struct Earlier {
   double benefits = 0;
   double taxable_reported = 0; // negative: not known, worked out instead
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("year", s.year);
     f("lump", s.lump);
     f("joint", s.joint);
@@ -38,7 +39,8 @@ struct LumpIn {
   double benefits = 0; // everything received, earlier years' parts included
   std::vector<Earlier> earlier;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("year", s.year);
     f("joint", s.joint);
     f("n65", s.n65);

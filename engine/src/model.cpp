@@ -29,7 +29,8 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
-template <class T> void keep_first(std::vector<T>& xs, std::size_t n) {
+template <class T>
+void keep_first(std::vector<T>& xs, std::size_t n) {
   if (xs.size() > n) xs.resize(n);
 }
 

@@ -13,22 +13,23 @@ struct Person {
   std::string name;
   std::int32_t birth_year = 1961;
   std::uint32_t birth_month = 6;
-  double pretax = 0;        // traditional IRA and workplace pre-tax balances
-  double basis = 0;         // after-tax money inside `pretax` (Form 8606 basis)
+  double pretax = 0; // traditional IRA and workplace pre-tax balances
+  double basis = 0;  // after-tax money inside `pretax` (Form 8606 basis)
   double roth = 0;
-  double pia = 0;           // monthly benefit at full retirement age, today's dollars
-  double ss_now = 0;        // monthly benefit already being paid
-  std::uint32_t claim = 0;  // fixed claiming age in months; 0 lets the plan choose
+  double pia = 0;          // monthly benefit at full retirement age, today's dollars
+  double ss_now = 0;       // monthly benefit already being paid
+  std::uint32_t claim = 0; // fixed claiming age in months; 0 lets the plan choose
   double wages = 0;
   double retire_age = 0;
   double k401 = 0;
   double hsa = 0;
   double k457 = 0;
-  double p457 = 0;          // part of `pretax` in a governmental 457(b)
+  double p457 = 0; // part of `pretax` in a governmental 457(b)
   bool public_safety = false;
   double live_to = 95;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("name", s.name);
     f("birth_year", s.birth_year);
     f("birth_month", s.birth_month);
@@ -57,7 +58,8 @@ struct Lot {
   double er = 0;           // fund expense ratio
   bool nostep = false;     // no step-up in basis at death
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("value", s.value);
     f("basis", s.basis);
     f("short", s.short_term);
@@ -74,13 +76,14 @@ struct Pension {
   double cola = 0;
   double survivor = 0;
   double taxable = 0;
-  bool is_public = false;  // JSON "public"
-  std::string system;      // "", "state", "fers", "csrs", "military"
-  std::string source;      // state code of the paying system; "" = state of residence
-  double supplement = 0;   // FERS annuity supplement until 62
-  bool bailey = false;     // North Carolina: vested before August 12, 1989
+  bool is_public = false; // JSON "public"
+  std::string system;     // "", "state", "fers", "csrs", "military"
+  std::string source;     // state code of the paying system; "" = state of residence
+  double supplement = 0;  // FERS annuity supplement until 62
+  bool bailey = false;    // North Carolina: vested before August 12, 1989
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("owner", s.owner);
     f("amount", s.amount);
     f("start_age", s.start_age);
@@ -103,7 +106,8 @@ struct Event {
   std::string state;
   std::string label;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("kind", s.kind);
     f("year", s.year);
     f("years", s.years);
@@ -121,7 +125,8 @@ struct Inherited {
   bool roth = false;
   std::string label;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("owner", s.owner);
     f("balance", s.balance);
     f("death_year", s.death_year);
@@ -142,7 +147,8 @@ struct Property {
   std::int32_t sell_year = 0;
   double sale_cost = 0.06;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("owner", s.owner);
     f("value", s.value);
     f("basis", s.basis);
@@ -161,7 +167,8 @@ struct StateOverride {
   bool exempt_ss = false;
   bool exempt_ret = false;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("on", s.on);
     f("rate", s.rate);
     f("exempt_ss", s.exempt_ss);
@@ -176,7 +183,8 @@ struct Health {
   double medigap_month = 180;
   double part_d_month = 40;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("pre65", s.pre65);
     f("aca_month", s.aca_month);
     f("employer_month", s.employer_month);
@@ -192,7 +200,8 @@ struct Prior {
   double agi1 = 0;
   double paid = 0;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("magi1", s.magi1);
     f("magi2", s.magi2);
     f("tax1", s.tax1);
@@ -213,7 +222,8 @@ struct Assume {
   double heir_income = 0;
   double heir_state = 0;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("inflation", s.inflation);
     f("ret", s.ret);
     f("stocks", s.stocks);
@@ -236,7 +246,8 @@ struct Opts {
   double mortgage = 0;
   double medical = 0;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("widow", s.widow);
     f("widow_age", s.widow_age);
     f("qcd", s.qcd);
@@ -255,7 +266,8 @@ struct Advisor {
   std::uint32_t years = 0;
   std::string ceiling; // "", "0", "15", "niit", "irmaa"
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("active", s.active);
     f("fee", s.fee);
     f("er_old", s.er_old);
@@ -290,7 +302,8 @@ struct Household {
   Assume assume;
   Opts opts;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("start_year", s.start_year);
     f("state", s.state);
     f("married", s.married);

@@ -17,7 +17,8 @@ struct Info {
   bool exact;       // modeled exactly; otherwise `note` tells what is simplified
   const char* note;
 
-  template <class Self, class F> static void fields(Self& s, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
     f("code", s.code);
     f("name", s.name);
     f("kind", s.kind);

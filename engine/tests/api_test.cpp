@@ -14,8 +14,14 @@ TEST(Pia, EstimatesFromALevelSalary) {
   const struct {
     double salary, years, pia;
   } cases[] = {
-      {60'000, 35, 2345.8},  {60'000, 0, 2345.8}, {60'000, -4, 2345.8}, {60'000, 70, 2345.8},
-      {250'000, 35, 4369.4}, {184'500, 35, 4369.4}, {-1, 35, 0.0},     {0, 35, 0.0},
+      {60'000, 35, 2345.8},
+      {60'000, 0, 2345.8},
+      {60'000, -4, 2345.8},
+      {60'000, 70, 2345.8},
+      {250'000, 35, 4369.4},
+      {184'500, 35, 4369.4},
+      {-1, 35, 0.0},
+      {0, 35, 0.0},
       {15'432, 35, 1157.4}, // exactly the first bend point
       {60'000, 17.5, 0.9 * 1'286 + 0.32 * (2'500 - 1'286)},
   };
@@ -26,16 +32,20 @@ TEST(Pia, EstimatesFromALevelSalary) {
 
 TEST(Call, AnswersPiaAsCompactJson) {
   EXPECT_EQ(call("pia", R"({"salary": 60000, "years": 35})"), R"({"pia":2345.8})");
-  EXPECT_EQ(call("pia", R"({"salary": 1e400})"), R"({"pia":4369.4})");
+  EXPECT_EQ(
+      call("pia", R"({"salary": 1e400})"),
+      R"({"error":"Couldn't read the input: number overflow parsing '1e400' at line 1 column 16"})");
   EXPECT_EQ(call("pia", R"({"salary": -5})"), R"({"pia":0.0})");
   EXPECT_EQ(call("pia", " {}\n"), R"({"pia":0.0})");
 }
 
 TEST(Call, NamesAnUnknownMethodExactly) {
   for (const char* method : {"Plan", "", "pia ", "plan", "states\n"})
-    EXPECT_EQ(call(method, "{}"), json({{"error", std::string("Unknown request: ") + method}}).dump());
+    EXPECT_EQ(call(method, "{}"),
+              json({{"error", std::string("Unknown request: ") + method}}).dump());
   // A method name that is not UTF-8 can't be written back.
-  EXPECT_EQ(call("\xff", "{}"), R"({"error":"Couldn't write the answer: a text is not valid UTF-8"})");
+  EXPECT_EQ(call("\xff", "{}"),
+            R"({"error":"Couldn't write the answer: a text is not valid UTF-8"})");
 }
 
 TEST(Call, RefusesMalformedRequestsBeforeDispatch) {
@@ -54,10 +64,13 @@ TEST(Call, RefusesMalformedRequestsBeforeDispatch) {
       {R"({"who": "c"})", "unknown variant \"c\""},
       {R"({"who": 1})", "invalid type: integer `1`"},
       {R"({"lump": null})", "invalid type: null"},
-      {R"({"household": {"start_year": 2026, "start_year": 2027}})", "duplicate field `start_year`"},
-      {R"({"household": {"people": [{}, {"birth_year": 1960.0}]}})", "invalid type: floating point `1960`"},
+      {R"({"household": {"start_year": 2026, "start_year": 2027}})",
+       "duplicate field `start_year`"},
+      {R"({"household": {"people": [{}, {"birth_year": 1960.0}]}})",
+       "invalid type: floating point `1960`"},
       {R"({"household": {"people": [{"claim": -1}]}})", "invalid value: integer `-1`"},
-      {R"({"household": {"advisor": {"years": 4294967296}}})", "invalid value: integer `4294967296`"},
+      {R"({"household": {"advisor": {"years": 4294967296}}})",
+       "invalid value: integer `4294967296`"},
       {R"({"household": {"events": [{"year": null}]}})", "invalid type: null"},
       {R"({"plan": {"claim": [744]}})", "invalid length 1"},
       {R"({"plan": {"guard": [300]}})", "invalid value: integer `300`"},
@@ -94,7 +107,8 @@ TEST(Call, AcceptsLenientRequests) {
 TEST(Call, StatesAndLawIgnoreTheRequest) {
   const std::string states = call("states", "{}");
   const std::string law = call("law", "{}");
-  const char* busy = R"({"salary": 5, "household": {"state": "ny", "start_year": 2040}, "year": 2030})";
+  const char* busy =
+      R"({"salary": 5, "household": {"state": "ny", "start_year": 2040}, "year": 2030})";
   EXPECT_EQ(call("states", busy), states);
   EXPECT_EQ(call("law", busy), law);
 
@@ -142,8 +156,9 @@ TEST(CleanHousehold, WritesEveryFieldWithItsDefaultAndTheLots) {
   EXPECT_EQ(split["lots"][1]["value"], 400000.0);
   EXPECT_EQ(split["lots"][1]["short"], false);
 
-  EXPECT_EQ(clean_household("{\"state\": 5}"),
-            R"({"error":"Couldn't read the input: invalid type: integer `5`, expected a string at line 1 column 11"})");
+  EXPECT_EQ(
+      clean_household("{\"state\": 5}"),
+      R"({"error":"Couldn't read the input: invalid type: integer `5`, expected a string at line 1 column 11"})");
 }
 
 } // namespace

@@ -7,7 +7,8 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# check NAME WANT_STATUS WANT_OUTPUT COMMAND... (standard input from $stdin)
+# check NAME WANT_STATUS WANT_PATTERN COMMAND... (standard input from $stdin); the
+# pattern is a shell pattern, so literal brackets are written \[ and \].
 check() {
   local name=$1 want_status=$2 want_out=$3
   shift 3
@@ -27,11 +28,11 @@ printf '{"salary": 60000, "salary": 1}' >"$work/dup.json"
 
 stdin='{"salary": 250000}' check "pia from standard input" 0 '{"pia":4369.4}' "$engine" call pia
 stdin='' check "pia from a file" 0 '{"pia":2345.8}' "$engine" call pia "$work/pia.json"
-stdin='{}' check "states" 0 '[{"code":"AL",*"code":"WY",*}]' "$engine" call states
-stdin='{}' check "law" 0 '{"add65":[2050.0,1650.0],*"year":2026}' "$engine" call law
+stdin='{}' check "states" 0 '\[{"code":"AL",*"code":"WY",*}\]' "$engine" call states
+stdin='{}' check "law" 0 '{"add65":\[2050.0,1650.0\],*"year":2026}' "$engine" call law
 stdin='{}' check "unknown request" 1 '{"error":"Unknown request: Plan"}' "$engine" call Plan
 stdin='' check "duplicate key" 1 \
-  '{"error":"Couldn'"'"'t read the input: duplicate field `salary` at line 1 column 28"}' \
+  '{"error":"Couldn'"'"'t read the input: duplicate field `salary` at line 1 column 26"}' \
   "$engine" call pia "$work/dup.json"
 stdin='{"year": 2030.5}' check "fraction in an integer field" 1 \
   '{"error":"Couldn'"'"'t read the input: invalid type: floating point `2030.5`, expected a 32-bit integer at line 1 column 15"}' \
@@ -39,7 +40,7 @@ stdin='{"year": 2030.5}' check "fraction in an integer field" 1 \
 stdin='' check "missing file" 1 '{"error":"Couldn'"'"'t read the input: the file can'"'"'t be opened."}' \
   "$engine" call pia "$work/absent.json"
 stdin='{"people": [{}], "state": "ny", "taxable": 1000}' check "clean" 0 \
-  '{"household":{*"married":false,*"state":"NY"*},"lots":[{"basis":*,"er":0.0,"nostep":false,"old":false,"short":false,"value":300.0},*]}' \
+  '{"household":{*"married":false,*"state":"NY"*},"lots":\[{"basis":*,"er":0.0,"nostep":false,"old":false,"short":false,"value":300.0},*\]}' \
   "$engine" clean
 stdin='{"people": 1}' check "clean refuses a wrong type" 1 '{"error":"Couldn'"'"'t read the input: invalid type: integer `1`, expected an array at line 1 column 12"}' "$engine" clean
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help

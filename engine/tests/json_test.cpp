@@ -36,8 +36,19 @@ TEST(JsonWriter, RealNumbersAreShortestWithPointZeroOnWholeValues) {
       {0.1, "0.1"},
       {0.1 + 0.2, "0.30000000000000004"},
       {202.9 * 1.05, "213.04500000000002"},
-      {1e21, "1e+21"},
-      {1.5e-7, "1.5e-07"},
+      {200000.0, "200000.0"},
+      {500000.0, "500000.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.25e16, "1.25e16"},
+      {1e21, "1e21"},
+      {123456.789, "123456.789"},
+      {0.0001, "0.0001"},
+      {0.00001234, "0.00001234"},
+      {1.5e-7, "1.5e-7"},
+      {-2.5e-300, "-2.5e-300"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
       {std::numeric_limits<double>::infinity(), "null"},
       {-std::numeric_limits<double>::infinity(), "null"},
       {std::nan(""), "null"},
@@ -48,31 +59,48 @@ TEST(JsonWriter, RealNumbersAreShortestWithPointZeroOnWholeValues) {
   EXPECT_EQ(written(Json(-42)), "-42");
 }
 
+// The significant digits of a number's text, without sign, point, exponent
+// or leading and trailing zeros.
+std::string significant_digits(std::string_view text) {
+  std::string digits;
+  for (char c : text.substr(0, text.find('e')))
+    if (c >= '0' && c <= '9') digits += c;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
 TEST(JsonWriter, RandomDoublesReadBackExactlyInTheShortestForm) {
   std::mt19937_64 rng(20261213);
-  for (int i = 0; i < 200000; ++i) {
-    const double x = std::bit_cast<double>(rng());
+  std::uniform_real_distribution<double> money(-1e7, 1e7);
+  for (int i = 0; i < 300000; ++i) {
+    // Any bit pattern, and amounts of the size the engine writes most.
+    const double x = i % 2 ? std::bit_cast<double>(rng()) : std::round(money(rng) * 100) / 100;
     if (!std::isfinite(x)) continue;
-    std::string text = json::format_real(x);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)),
+    const std::string text = json::format_real(x);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)),
               std::bit_cast<std::uint64_t>(x))
         << text;
+    // std::to_chars in exponent form gives the fewest significant digits
+    // that read back (its plain form may print more, exact, digits).
     char shortest[32];
-    auto [end, ec] = std::to_chars(shortest, shortest + sizeof shortest, x);
-    if (text.ends_with(".0") && std::string(shortest, end).find('.') == std::string::npos)
-      text.resize(text.size() - 2);
-    ASSERT_EQ(text, std::string(shortest, end));
+    auto [end, ec] =
+        std::to_chars(shortest, shortest + sizeof shortest, x, std::chars_format::scientific);
+    ASSERT_EQ(significant_digits(text), significant_digits(std::string_view(shortest, end)))
+        << text;
+    ASSERT_TRUE(nlohmann::json::accept(text)) << text;
   }
 }
 
 TEST(JsonWriter, CompactWithKeysInByteOrder) {
-  Json j = {{"b", 1}, {"a", {1, 2.5, nullptr}}, {"\xc3\xa9", true}, {"Z", "x"}, {"a_b", Json::object()}};
+  Json j = {
+      {"b", 1}, {"a", {1, 2.5, nullptr}}, {"\xc3\xa9", true}, {"Z", "x"}, {"a_b", Json::object()}};
   EXPECT_EQ(written(j), "{\"Z\":\"x\",\"a\":[1,2.5,null],\"a_b\":{},\"b\":1,\"\xc3\xa9\":true}");
 }
 
 TEST(JsonWriter, EscapesStringsAndRefusesBrokenUtf8) {
   EXPECT_EQ(written(Json("a\"b\\c\n\t\x01\xe2\x82\xac")), R"("a\"b\\c\n\t\u0001)"
-                                                            "\xe2\x82\xac\"");
+                                                          "\xe2\x82\xac\"");
   for (const char* bad : {"\xff", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"}) {
     std::string out, error;
     EXPECT_FALSE(json::write(Json(bad), out, error));
@@ -91,7 +119,8 @@ struct Sample {
   std::array<double, 2> pair{};
   std::optional<double> opt;
 
-  template <class Self, class F> static void fields(Self& x, F&& f) {
+  template <class Self, class F>
+  static void fields(Self& x, F&& f) {
     f("d", x.d);
     f("i", x.i);
     f("u", x.u);
@@ -115,22 +144,31 @@ TEST(JsonReader, RefusesWrongTypesWithLineAndColumn) {
     const char* text;
     const char* error;
   } cases[] = {
-      {R"({"i": 2030.5})", "invalid type: floating point `2030.5`, expected a 32-bit integer at line 1 column 12"},
-      {R"({"i": 1960.0})", "invalid type: floating point `1960`, expected a 32-bit integer at line 1 column 12"},
+      {R"({"i": 2030.5})",
+       "invalid type: floating point `2030.5`, expected a 32-bit integer at line 1 column 12"},
+      {R"({"i": 1960.0})",
+       "invalid type: floating point `1960`, expected a 32-bit integer at line 1 column 12"},
       {R"({"i": "7"})", "invalid type: string \"7\", expected a 32-bit integer at line 1 column 9"},
-      {R"({"i": true})", "invalid type: boolean `true`, expected a 32-bit integer at line 1 column 10"},
-      {R"({"i": 2147483648})", "invalid value: integer `2147483648`, expected a 32-bit integer at line 1 column 16"},
-      {R"({"u": -1})", "invalid value: integer `-1`, expected an integer from 0 to 4294967295 at line 1 column 8"},
-      {R"({"u": 4294967296})", "invalid value: integer `4294967296`, expected an integer from 0 to 4294967295 at line 1 column 16"},
-      {R"({"g": 256})", "invalid value: integer `256`, expected an integer from 0 to 255 at line 1 column 9"},
-      {R"({"d": "60000"})", "invalid type: string \"60000\", expected a number at line 1 column 13"},
+      {R"({"i": true})",
+       "invalid type: boolean `true`, expected a 32-bit integer at line 1 column 10"},
+      {R"({"i": 2147483648})",
+       "invalid value: integer `2147483648`, expected a 32-bit integer at line 1 column 16"},
+      {R"({"u": -1})",
+       "invalid value: integer `-1`, expected an integer from 0 to 4294967295 at line 1 column 8"},
+      {R"({"u": 4294967296})", "invalid value: integer `4294967296`, expected an integer from 0 to "
+                               "4294967295 at line 1 column 16"},
+      {R"({"g": 256})",
+       "invalid value: integer `256`, expected an integer from 0 to 255 at line 1 column 9"},
+      {R"({"d": "60000"})",
+       "invalid type: string \"60000\", expected a number at line 1 column 13"},
       {R"({"d": null})", "invalid type: null, expected a number at line 1 column 10"},
       {R"({"s": 5})", "invalid type: integer `5`, expected a string at line 1 column 7"},
       {R"({"b": 0})", "invalid type: integer `0`, expected a boolean at line 1 column 7"},
       {R"({"v": {}})", "invalid type: map, expected an array at line 1 column 7"},
       {R"({"pair": [1, 2, 3]})", "invalid length 3, expected an array of 2 at line 1 column 10"},
-      {R"({"d": 1, "d": 2})", "duplicate field `d` at line 1 column 13"},
-      {"{\n  \"v\": [1,\n    \"x\"]}", "invalid type: string \"x\", expected a number at line 3 column 7"},
+      {R"({"d": 1, "d": 2})", "duplicate field `d` at line 1 column 12"},
+      {"{\n  \"v\": [1,\n    \"x\"]}",
+       "invalid type: string \"x\", expected a number at line 3 column 7"},
       {"[1]", "invalid type: sequence, expected an object at line 1 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
@@ -161,8 +199,9 @@ TEST(JsonReader, SyntaxFaultsEndWithLineAndColumn) {
     std::string text;
     const char* place;
   } cases[] = {
-      {"", " at line 1 column 0"},
-      {"{", " at line 1 column 1"},
+      {"", " at line 1 column 1"},
+      {"{", " at line 1 column 2"},
+      {"{\"a\": 1e400}", " at line 1 column 11"},
       {"{\"a\":}", " at line 1 column 6"},
       {"{}\n x", " at line 2 column 2"},
       {"{\"a\": tru}", " at line 1 column 10"},

@@ -55,19 +55,19 @@ TEST(Law, LookBackYears) {
 
 TEST(Law, IndexedRowRoundsEachFigureAsTheLawDoes) {
   const Law l = law_row(2027, 1.025, 1.08);
-  EXPECT_EQ(l.tops[0][0], 12'700);  // 12,710
-  EXPECT_EQ(l.tops[0][3], 206'800); // from 201,775, not 201,800
-  EXPECT_EQ(l.tops[0][4], 262'650); // from 256,225
-  EXPECT_EQ(l.tops[1][5], 787'900); // 787,917.5
-  EXPECT_EQ(l.std_ded[0], 16'500);  // 16,502.5
-  EXPECT_EQ(l.irmaa_thr[0][0], 112'000); // 111,725
-  EXPECT_EQ(l.qcd, 114'000);             // 113,775
-  EXPECT_EQ(l.wage_base, 189'000);       // 189,112.5
-  EXPECT_EQ(l.deferral_base, 25'000);    // 25,112.5
+  EXPECT_EQ(l.tops[0][0], 12'700);          // 12,710
+  EXPECT_EQ(l.tops[0][3], 206'800);         // from 201,775, not 201,800
+  EXPECT_EQ(l.tops[0][4], 262'650);         // from 256,225
+  EXPECT_EQ(l.tops[1][5], 787'900);         // 787,917.5
+  EXPECT_EQ(l.std_ded[0], 16'500);          // 16,502.5
+  EXPECT_EQ(l.irmaa_thr[0][0], 112'000);    // 111,725
+  EXPECT_EQ(l.qcd, 114'000);                // 113,775
+  EXPECT_EQ(l.wage_base, 189'000);          // 189,112.5
+  EXPECT_EQ(l.deferral_base, 25'000);       // 25,112.5
   EXPECT_EQ(l.roth_catchup_wages, 155'000); // 153,750
-  EXPECT_EQ(l.et_low, 25'080);           // 25,092
-  EXPECT_EQ(l.fpl[0], 16'041);           // 16,041.25
-  EXPECT_EQ(l.bend[1], 7'943);           // 7,942.725
+  EXPECT_EQ(l.et_low, 25'080);              // 25,092
+  EXPECT_EQ(l.fpl[0], 16'041);              // 16,041.25
+  EXPECT_EQ(l.bend[1], 7'943);              // 7,942.725
   EXPECT_DOUBLE_EQ(l.part_b, 202.90 * 1.08);
   EXPECT_DOUBLE_EQ(l.irmaa_d[5], 91.00 * 1.08);
   EXPECT_EQ(l.senior_thr[1], 150'000);
@@ -95,8 +95,9 @@ TEST(Law, SaltAndSeniorSchedulesIgnoreInflation) {
     int year;
     double cap, thr, senior;
   } cases[] = {
-      {2026, 40'400, 505'000, 6'000}, {2027, 40'804, 510'050, 6'000}, {2028, 41'212, 515'151, 6'000},
-      {2029, 41'624, 520'302, 0},     {2030, 10'000, INFINITY, 0},    {2045, 10'000, INFINITY, 0},
+      {2026, 40'400, 505'000, 6'000}, {2027, 40'804, 510'050, 6'000},
+      {2028, 41'212, 515'151, 6'000}, {2029, 41'624, 520'302, 0},
+      {2030, 10'000, INFINITY, 0},    {2045, 10'000, INFINITY, 0},
   };
   for (const auto& c : cases) {
     const Law l = law_row(c.year, 1.7, 1);
@@ -107,12 +108,13 @@ TEST(Law, SaltAndSeniorSchedulesIgnoreInflation) {
 }
 
 TEST(Law, SurchargeTierAtEachBoundary) {
-  const auto& t = law_of_year(2026).irmaa_thr[1]; // 218,000 274,000 342,000 410,000 750,000
+  const Law law = law_of_year(2026);
+  const auto& t = law.irmaa_thr[1]; // 218,000 274,000 342,000 410,000 750,000
   const struct {
     double magi;
     int tier;
   } cases[] = {{0, 0},       {218'000, 0}, {218'001, 1}, {274'000, 1}, {274'000.5, 2}, {342'000, 2},
-               {410'000, 3}, {410'001, 4}, {749'999, 4}, {750'000, 5}, {5e6, 5},     {-1e6, 0}};
+               {410'000, 3}, {410'001, 4}, {749'999, 4}, {750'000, 5}, {5e6, 5},       {-1e6, 0}};
   for (const auto& c : cases) EXPECT_EQ(irmaa_tier(c.magi, t), c.tier) << c.magi;
 }
 
@@ -120,7 +122,8 @@ TEST(Law, DistributionTables) {
   const struct {
     int age;
     double divisor;
-  } uniform[] = {{50, 29.1}, {70, 29.1}, {73, 26.5}, {75, 24.6}, {90, 12.2}, {100, 6.4}, {120, 2.0}, {130, 2.0}};
+  } uniform[] = {{50, 29.1}, {70, 29.1}, {73, 26.5}, {75, 24.6},
+                 {90, 12.2}, {100, 6.4}, {120, 2.0}, {130, 2.0}};
   for (const auto& c : uniform) EXPECT_EQ(rmd_divisor(c.age), c.divisor) << c.age;
 
   const struct {
@@ -140,9 +143,9 @@ TEST(Law, MarketplaceApplicableShare) {
     double r;
     double share; // negative: no credit
   } cases[] = {
-      {0.99, -1},     {1.0, 0.021},   {1.2, 0.021},   {1.33, 0.0314},  {1.415, (0.0314 + 0.0419) / 2},
-      {1.5, 0.0419},  {2.0, 0.066},   {2.25, 0.0752}, {2.5, 0.0844},   {3.0, 0.0996},
-      {3.5, 0.0996},  {4.0, 0.0996},  {4.01, -1},     {NAN, -1},
+      {0.99, -1},    {1.0, 0.021},  {1.2, 0.021},   {1.33, 0.0314}, {1.415, (0.0314 + 0.0419) / 2},
+      {1.5, 0.0419}, {2.0, 0.066},  {2.25, 0.0752}, {2.5, 0.0844},  {3.0, 0.0996},
+      {3.5, 0.0996}, {4.0, 0.0996}, {4.01, -1},     {NAN, -1},
   };
   for (const auto& c : cases) {
     const std::optional<double> share = aca_applicable_share(c.r);

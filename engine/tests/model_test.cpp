@@ -45,7 +45,8 @@ TEST(Household, EmptyObjectIsTheDefaultCouple) {
 }
 
 TEST(Household, PartialNestedRecordsKeepTheirOtherDefaults) {
-  const Household h = read(R"({"assume": {"ret": 0.05}, "pensions": [{"amount": 20000, "start_age": 65}]})");
+  const Household h =
+      read(R"({"assume": {"ret": 0.05}, "pensions": [{"amount": 20000, "start_age": 65}]})");
   EXPECT_EQ(h.assume.ret, 0.05);
   EXPECT_EQ(h.assume.inflation, 0.025);
   ASSERT_EQ(h.pensions.size(), 1U);
@@ -141,7 +142,8 @@ TEST(Clean, PersonFields) {
   }
 
   // The birth-year range and the first-year age follow the cleaned start year.
-  const Household later = cleaned(R"({"start_year": 2070, "people": [{"birth_year": 1961, "live_to": 20}]})");
+  const Household later =
+      cleaned(R"({"start_year": 2070, "people": [{"birth_year": 1961, "live_to": 20}]})");
   EXPECT_EQ(later.start_year, 2060);
   EXPECT_EQ(later.people[0].birth_year, 1961);
   EXPECT_EQ(later.people[0].live_to, 99);
@@ -259,7 +261,8 @@ TEST(Clean, RangesOfHouseholdAmounts) {
 
 TEST(Clean, Lots) {
   std::string lots;
-  for (int i = 1; i <= 9; ++i) lots += (i > 1 ? "," : "") + std::string(R"({"value": )") + std::to_string(i) + "}";
+  for (int i = 1; i <= 9; ++i)
+    lots += (i > 1 ? "," : "") + std::string(R"({"value": )") + std::to_string(i) + "}";
   Household h = cleaned(R"({"lots": [{"value": 0}, )" + lots + "]}");
   ASSERT_EQ(h.lots.size(), 8U); // the empty lot goes before the first eight are kept
   EXPECT_EQ(h.lots.front().value, 1);
@@ -296,17 +299,20 @@ TEST(Clean, PensionsPropertyInheritedAdvisor) {
   EXPECT_TRUE(h.pensions[2].is_public);
 
   // Two properties are kept before the worthless ones are dropped.
-  h = cleaned(R"({"property": [{"value": 0}, {"value": 5, "sell_year": 1999, "growth": 1, "rent": -2e9},
+  h = cleaned(
+      R"({"property": [{"value": 0}, {"value": 5, "sell_year": 1999, "growth": 1, "rent": -2e9},
       {"value": 9}]})");
   ASSERT_EQ(h.property.size(), 1U);
   EXPECT_EQ(h.property[0].sell_year, 2026);
   EXPECT_EQ(h.property[0].growth, 0.15);
   EXPECT_EQ(h.property[0].rent, -1e8);
-  h = cleaned(R"({"start_year": 2030, "property": [{"value": 1}, {"value": 1, "sell_year": 2200}]})");
+  h = cleaned(
+      R"({"start_year": 2030, "property": [{"value": 1}, {"value": 1, "sell_year": 2200}]})");
   EXPECT_EQ(h.property[0].sell_year, 0);
   EXPECT_EQ(h.property[1].sell_year, 2090);
 
-  h = cleaned(R"({"inherited": [{"balance": 0}, {"balance": 1, "death_year": 1990}, {"balance": 2e10,
+  h = cleaned(
+      R"({"inherited": [{"balance": 0}, {"balance": 1, "death_year": 1990}, {"balance": 2e10,
       "death_year": 2030}, {"balance": 3}, {"balance": 4}]})");
   ASSERT_EQ(h.inherited.size(), 3U);
   EXPECT_EQ(h.inherited[0].death_year, 2016);
@@ -315,7 +321,9 @@ TEST(Clean, PensionsPropertyInheritedAdvisor) {
   EXPECT_EQ(h.inherited[2].balance, 3);
 
   for (const char* ceiling : {"0", "15", "niit", "irmaa"})
-    EXPECT_EQ(cleaned(std::string(R"({"advisor": {"ceiling": ")") + ceiling + "\"}}").advisor.ceiling, ceiling);
+    EXPECT_EQ(
+        cleaned(std::string(R"({"advisor": {"ceiling": ")") + ceiling + "\"}}").advisor.ceiling,
+        ceiling);
   h = cleaned(R"({"advisor": {"ceiling": "IRMAA", "years": 20, "fee": 0.5}})");
   EXPECT_EQ(h.advisor.ceiling, "");
   EXPECT_EQ(h.advisor.years, 10U);
@@ -323,7 +331,8 @@ TEST(Clean, PensionsPropertyInheritedAdvisor) {
 }
 
 TEST(Clean, EventsAndHealth) {
-  std::string many = R"({"events": [{"kind": "Move", "state": "tx", "year": 2020, "years": 0, "amount": -5e9},
+  std::string many =
+      R"({"events": [{"kind": "Move", "state": "tx", "year": 2020, "years": 0, "amount": -5e9},
       {"year": 2200, "years": 100, "amount": 5e9})";
   for (int i = 0; i < 45; ++i) many += R"(, {"kind": "expense"})";
   const Household h = cleaned(many + "]}");
@@ -342,7 +351,8 @@ TEST(Clean, EventsAndHealth) {
     const char* out;
   } coverage[] = {{"employer", "employer"}, {"ACA", "aca"}, {"Employer", "aca"}, {"", "aca"}};
   for (const auto& c : coverage)
-    EXPECT_EQ(cleaned(std::string(R"({"health": {"pre65": ")") + c.in + "\"}}").health.pre65, c.out);
+    EXPECT_EQ(cleaned(std::string(R"({"health": {"pre65": ")") + c.in + "\"}}").health.pre65,
+              c.out);
 }
 
 TEST(SplitLots, SplitsTheBrokerageTotalInThree) {
