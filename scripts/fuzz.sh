@@ -10,5 +10,11 @@ CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz --target fuzz_call
 mkdir -p build-fuzz/corpus
 cd build-fuzz
-./engine/fuzz_call -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-  -dict=../engine/fuzz/request.dict corpus ../engine/fuzz/corpus
+if ./engine/fuzz_call -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -dict=../engine/fuzz/request.dict corpus ../engine/fuzz/corpus >fuzz.log 2>&1; then
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' fuzz.log
+else
+  tail -n 60 fuzz.log
+  echo "fuzzing found a fault; the full log is build-fuzz/fuzz.log" >&2
+  exit 1
+fi

@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build git
+  nlohmann-json3-dev libgtest-dev
   clang-16 libclang-rt-16-dev clang-format-16
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: formatting, the unit and command-line
-# tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a bounded fuzz run of the engine's entry point (FUZZ_SECONDS, default 60).
+# Builds everything and runs every test: formatting, a bounded fuzz run of the
+# engine's entry point (FUZZ_SECONDS, default 60), the unit and command-line
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the same
+# tests in the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,16 +10,16 @@ bash scripts/setup.sh
 echo "== formatting"
 bash scripts/check-format.sh
 
-echo "== build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON >/dev/null
-cmake --build build
-ctest --test-dir build --output-on-failure -j2
+echo "== fuzzing"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
-echo "== sanitizers"
+echo "== tests under the sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_WERROR=ON \
   -DKESTROVA_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j2
 
-echo "== fuzzing"
-bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+echo "== build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j2
