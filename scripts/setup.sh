@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build git
-  nlohmann-json3-dev libgtest-dev
+  nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
 )
 

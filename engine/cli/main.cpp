@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | --help";
+constexpr const char* kUsage =
+    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
@@ -24,6 +25,9 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
                                        with the request record read from FILE or standard input
   kestrova-engine clean [FILE]         clean a household and show it with every field written out,
                                        beside the brokerage's tax lots
+  kestrova-engine fed [FILE]           compute one year's federal return, line by line, from its
+                                       figures ("wages", "ira_taxable", "social_security", ...,
+                                       "joint", "seniors") and "law": {"year", "price", "health"}
   kestrova-engine --help               show this text
 
 The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     method = argv[2];
     first_file = 3;
-  } else if (command != "clean") {
+  } else if (command != "clean" && command != "fed") {
     return usage();
   }
   if (argc > first_file + 1) return usage();
@@ -83,6 +87,11 @@ int main(int argc, char** argv) {
   std::string text;
   std::string out;
   if (!read_input(path, text, out)) return answer(out);
-  out = method != nullptr ? kestrova::call(method, text) : kestrova::clean_household(text);
+  if (method != nullptr)
+    out = kestrova::call(method, text);
+  else if (command == "clean")
+    out = kestrova::clean_household(text);
+  else
+    out = kestrova::federal_return_answer(text);
   return answer(out);
 }

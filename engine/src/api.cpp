@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "fed.h"
 #include "law.h"
+#include "lumpsum.h"
 #include "states.h"
 
 namespace kestrova {
@@ -30,15 +32,43 @@ Json answer_law(const Req&) { return law_of_year(2026); }
 
 Json answer_states(const Req&) { return kStates; }
 
+Json answer_lumpsum(const Req& req) { return lump_sum_election(req.lump); }
+
+// The law a federal return is computed with: one calendar year's law, or
+// with a price factor the indexed row of a simulated year.
+struct LawChoice {
+  std::int32_t year = 2026;
+  std::optional<double> price;
+  double health = 1;
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("year", s.year);
+    f("price", s.price);
+    f("health", s.health);
+  }
+};
+
+// The federal-return input beside the return's own figures.
+struct FedRequest {
+  LawChoice law;
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("law", s.law);
+  }
+};
+
 struct Method {
   std::string_view name;
   Json (*answer)(const Req&);
 };
 
-constexpr std::array<Method, 3> kMethods{{
+constexpr std::array<Method, 4> kMethods{{
     {"pia", answer_pia},
     {"law", answer_law},
     {"states", answer_states},
+    {"lumpsum", answer_lumpsum},
 }};
 
 } // namespace
@@ -86,6 +116,23 @@ std::string clean_household(std::string_view input) {
     return write_answer(error_answer("Couldn't read the input: " + error));
   clean(household);
   return write_answer(Json{{"household", household}, {"lots", split_lots(household)}});
+}
+
+std::string federal_return_answer(std::string_view input) {
+  json::Value root;
+  std::string error;
+  if (!json::parse(input, root, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  json::Reader reader(input);
+  FedIn in;
+  FedRequest request;
+  read_json(reader, root, in);
+  if (reader.ok()) read_json(reader, root, request);
+  if (!reader.ok()) return write_answer(error_answer("Couldn't read the input: " + reader.error()));
+  const LawChoice& pick = request.law;
+  const Law law =
+      pick.price ? law_row(pick.year, *pick.price, pick.health) : law_of_year(pick.year);
+  return write_answer(federal_return(in, law));
 }
 
 } // namespace kestrova

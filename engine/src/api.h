@@ -60,6 +60,10 @@ std::string call(std::string_view method, std::string_view input);
 // out, beside the brokerage's lot split: {"household": ..., "lots": [...]}.
 std::string clean_household(std::string_view input);
 
+// One year's federal return from its figures and the law chosen by the
+// request's "law" object ({"year", "price", "health"}).
+std::string federal_return_answer(std::string_view input);
+
 // Monthly primary insurance amount estimated from a level salary.
 double estimate_pia(double salary, double years);
 

@@ -43,6 +43,13 @@ stdin='{"people": [{}], "state": "ny", "taxable": 1000}' check "clean" 0 \
   '{"household":{*"married":false,*"state":"NY"*},"lots":\[{"basis":*,"er":0.0,"nostep":false,"old":false,"short":false,"value":300.0},*\]}' \
   "$engine" clean
 stdin='{"people": 1}' check "clean refuses a wrong type" 1 '{"error":"Couldn'"'"'t read the input: invalid type: integer `1`, expected an array at line 1 column 12"}' "$engine" clean
+stdin='{"joint": true, "seniors": 2, "social_security": 48000, "ira": 60000, "ira_taxable": 60000,
+  "taxable_interest": 5000, "ordinary_dividends": 12000, "qualified_dividends": 10000, "lt_gain": 20000}' \
+  check "fed worked year" 0 '{"aca_magi":145000.0,*"l15":90300.0,"l16":6743.0,*"l24":6743.0,*"l6b":40800.0,*"ordinary_ti":60300.0,*"rate":0.12,*"used_qdw":true,"used_sdw":false}' \
+  "$engine" fed
+stdin='{"law": {"price": "x"}}' check "fed refuses a wrong type" 1 \
+  '{"error":"Couldn'"'"'t read the input: invalid type: string \\"x\\", expected a number at line 1 column 21"}' "$engine" fed
+stdin='' check "fed with too many files" 2 '' "$engine" fed a b
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
 stdin='' check "call without a method" 2 '' "$engine" call
