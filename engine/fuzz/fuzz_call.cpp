@@ -1,6 +1,7 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
-// method name ("clean" cleans a household instead); the rest is the request.
-// Every answer must be one JSON value.
+// method name ("clean" cleans a household and "fed" computes a federal return
+// instead, as the command line does); the rest is the request. Every answer
+// must be one JSON value.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t newline = text.find('\n');
   const std::string_view method = text.substr(0, newline);
   const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
-  const std::string answer =
-      method == "clean" ? kestrova::clean_household(input) : kestrova::call(method, input);
+  std::string answer;
+  if (method == "clean")
+    answer = kestrova::clean_household(input);
+  else if (method == "fed")
+    answer = kestrova::federal_return_answer(input);
+  else
+    answer = kestrova::call(method, input);
   if (!nlohmann::json::accept(answer)) std::abort();
   return 0;
 }
