@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | --help";
+    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
@@ -28,6 +28,9 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
   kestrova-engine fed [FILE]           compute one year's federal return, line by line, from its
                                        figures ("wages", "ira_taxable", "social_security", ...,
                                        "joint", "seniors") and "law": {"year", "price", "health"}
+  kestrova-engine state [FILE]         compute one year's state and local income tax from the
+                                       year's figures ("agi", "ira", "age", ...), "state", "price"
+                                       and "override"
   kestrova-engine --help               show this text
 
 The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     method = argv[2];
     first_file = 3;
-  } else if (command != "clean" && command != "fed") {
+  } else if (command != "clean" && command != "fed" && command != "state") {
     return usage();
   }
   if (argc > first_file + 1) return usage();
@@ -91,7 +94,9 @@ int main(int argc, char** argv) {
     out = kestrova::call(method, text);
   else if (command == "clean")
     out = kestrova::clean_household(text);
-  else
+  else if (command == "fed")
     out = kestrova::federal_return_answer(text);
+  else
+    out = kestrova::state_tax_answer(text);
   return answer(out);
 }

@@ -49,6 +49,31 @@ struct LawChoice {
   }
 };
 
+// The state-tax input beside the year's figures.
+struct StateRequest {
+  std::string state;
+  std::optional<StateOverride> override_rule;
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("state", s.state);
+    f("override", s.override_rule);
+  }
+};
+
+// Reads one object of the input as two records: the figures and what stands
+// beside them. False, with `error` set, on a fault.
+template <class Figures, class Beside>
+bool read_two(std::string_view input, Figures& figures, Beside& beside, std::string& error) {
+  json::Value root;
+  if (!json::parse(input, root, error)) return false;
+  json::Reader reader(input);
+  read_json(reader, root, figures);
+  if (reader.ok()) read_json(reader, root, beside);
+  if (!reader.ok()) error = reader.error();
+  return reader.ok();
+}
+
 // The federal-return input beside the return's own figures.
 struct FedRequest {
   LawChoice law;
@@ -119,20 +144,26 @@ std::string clean_household(std::string_view input) {
 }
 
 std::string federal_return_answer(std::string_view input) {
-  json::Value root;
-  std::string error;
-  if (!json::parse(input, root, error))
-    return write_answer(error_answer("Couldn't read the input: " + error));
-  json::Reader reader(input);
   FedIn in;
   FedRequest request;
-  read_json(reader, root, in);
-  if (reader.ok()) read_json(reader, root, request);
-  if (!reader.ok()) return write_answer(error_answer("Couldn't read the input: " + reader.error()));
+  std::string error;
+  if (!read_two(input, in, request, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
   const LawChoice& pick = request.law;
   const Law law =
       pick.price ? law_row(pick.year, *pick.price, pick.health) : law_of_year(pick.year);
   return write_answer(federal_return(in, law));
+}
+
+std::string state_tax_answer(std::string_view input) {
+  StateIn in;
+  StateRequest request;
+  std::string error;
+  if (!read_two(input, in, request, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  const int state = state_index(request.state);
+  return write_answer(state_tax(state < 0 ? st::FL : state, in,
+                                request.override_rule.value_or(StateOverride{})));
 }
 
 } // namespace kestrova

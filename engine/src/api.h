@@ -64,6 +64,10 @@ std::string clean_household(std::string_view input);
 // request's "law" object ({"year", "price", "health"}).
 std::string federal_return_answer(std::string_view input);
 
+// One year's state and local income tax from the year's figures, the state
+// code ("state") and the household's flat-rate rule ("override").
+std::string state_tax_answer(std::string_view input);
+
 // Monthly primary insurance amount estimated from a level salary.
 double estimate_pia(double salary, double years);
 

@@ -3,7 +3,10 @@
 // of Columbia.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "model.h"
 
 namespace kestrova {
 
@@ -33,5 +36,88 @@ extern const std::array<Info, kStateCount> kStates;
 
 // Index of a two-letter state code, ignoring letter case; -1 when unknown.
 int state_index(std::string_view code);
+
+// State indexes by code, in table order.
+namespace st {
+enum : int {
+  AL, AK, AZ, AR, CA, CO, CT, DE, DC, FL, GA, HI, ID, IL, IN, IA, KS,
+  KY, LA, ME, MD, MA, MI, MN, MS, MO, MT, NE, NV, NH, NJ, NM, NY, NC,
+  ND, OH, OK, OR, PA, RI, SC, SD, TN, TX, UT, VT, VA, WA, WV, WI, WY,
+};
+} // namespace st
+
+// The year's facts the state computation reads. Pairs are [first person,
+// second person].
+struct StateIn {
+  std::array<double, 2> federal_pension{}; // taxable FERS, CSRS and military pensions
+  std::array<double, 2> instate_pension{}; // other taxable public pensions paid by this state
+  std::array<double, 2> bailey_pension{};  // North Carolina pensions vested before August 12, 1989
+  std::array<std::int32_t, 2> age{};       // whole ages in the year
+  std::array<bool, 2> alive{true, false};
+  bool joint = false;
+  std::array<double, 2> ira{};        // taxable IRA and plan distributions, conversions included
+  std::array<double, 2> conversion{}; // the Roth conversion part of `ira`
+  std::array<double, 2> pension{};    // taxable pension income
+  double agi = 0;
+  double federal_taxable = 0;
+  double federal_tax = 0;
+  double federal_std = 0; // with the additional amounts for age
+  double taxable_interest = 0;
+  double dividends = 0;
+  double capital_gain = 0; // Form 1040 line 7, may be negative
+  double st_gain = 0;      // short-term gain, at least 0
+  double lt_gain = 0;      // long-term gain, at least 0
+  double social_security = 0;
+  double taxable_ss = 0;
+  double price = 1; // the year's price factor
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("federal_pension", s.federal_pension);
+    f("instate_pension", s.instate_pension);
+    f("bailey_pension", s.bailey_pension);
+    f("age", s.age);
+    f("alive", s.alive);
+    f("joint", s.joint);
+    f("ira", s.ira);
+    f("conversion", s.conversion);
+    f("pension", s.pension);
+    f("agi", s.agi);
+    f("federal_taxable", s.federal_taxable);
+    f("federal_tax", s.federal_tax);
+    f("federal_std", s.federal_std);
+    f("taxable_interest", s.taxable_interest);
+    f("dividends", s.dividends);
+    f("capital_gain", s.capital_gain);
+    f("st_gain", s.st_gain);
+    f("lt_gain", s.lt_gain);
+    f("social_security", s.social_security);
+    f("taxable_ss", s.taxable_ss);
+    f("price", s.price);
+  }
+};
+
+struct StateOut {
+  double tax = 0;          // state income tax, whole dollars
+  double local = 0;        // local income tax, whole dollars
+  double taxable = 0;      // state taxable income, whole dollars
+  double ret_excluded = 0; // retirement income and age deductions excluded
+  double ss_excluded = 0;  // taxable Social Security excluded
+  double rate = 0;         // marginal state rate plus the local rate
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("tax", s.tax);
+    f("local", s.local);
+    f("taxable", s.taxable);
+    f("ret_excluded", s.ret_excluded);
+    f("ss_excluded", s.ss_excluded);
+    f("rate", s.rate);
+  }
+};
+
+// State and local income tax of state `state` (an index of the table) for the
+// year, or the household's flat rate when its override is on.
+StateOut state_tax(int state, const StateIn& in, const StateOverride& override_rule);
 
 } // namespace kestrova
