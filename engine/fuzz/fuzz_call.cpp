@@ -1,7 +1,7 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
-// method name ("clean" cleans a household and "fed" computes a federal return
-// instead, as the command line does); the rest is the request. Every answer
-// must be one JSON value.
+// method name ("clean", "fed" and "state" answer as the command line's
+// subcommands do); the rest is the request. Every answer must be one JSON
+// value.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answer = kestrova::clean_household(input);
   else if (method == "fed")
     answer = kestrova::federal_return_answer(input);
+  else if (method == "state")
+    answer = kestrova::state_tax_answer(input);
   else
     answer = kestrova::call(method, input);
   if (!nlohmann::json::accept(answer)) std::abort();

@@ -162,8 +162,8 @@ std::string state_tax_answer(std::string_view input) {
   if (!read_two(input, in, request, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
   const int state = state_index(request.state);
-  return write_answer(state_tax(state < 0 ? st::FL : state, in,
-                                request.override_rule.value_or(StateOverride{})));
+  return write_answer(
+      state_tax(state < 0 ? st::FL : state, in, request.override_rule.value_or(StateOverride{})));
 }
 
 } // namespace kestrova

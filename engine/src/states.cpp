@@ -182,27 +182,28 @@ constexpr Bracket kAlJ[] = {{1'000, 0.02}, {6'000, 0.04}, {kOpen, 0.05}};
 constexpr Bracket kAz[] = {{kOpen, 0.025}};
 constexpr Bracket kAr[] = {
     {5'499, 0}, {10'899, 0.02}, {15'599, 0.03}, {25'699, 0.034}, {kOpen, 0.039}};
-constexpr Bracket kCaS[] = {{11'411, 0.01},  {27'052, 0.02},  {42'696, 0.04},
-                            {59'268, 0.06},  {74'906, 0.08},  {382'623, 0.093},
+constexpr Bracket kCaS[] = {{11'411, 0.01},   {27'052, 0.02},   {42'696, 0.04},
+                            {59'268, 0.06},   {74'906, 0.08},   {382'623, 0.093},
                             {459'144, 0.103}, {765'242, 0.113}, {kOpen, 0.123}};
-constexpr Bracket kCaJ[] = {{22'822, 0.01},   {54'104, 0.02},   {85'392, 0.04},
-                            {118'536, 0.06},  {149'812, 0.08},  {765'246, 0.093},
+constexpr Bracket kCaJ[] = {{22'822, 0.01},   {54'104, 0.02},     {85'392, 0.04},
+                            {118'536, 0.06},  {149'812, 0.08},    {765'246, 0.093},
                             {918'288, 0.103}, {1'530'480, 0.113}, {kOpen, 0.123}};
 constexpr Bracket kCo[] = {{kOpen, 0.044}};
-constexpr Bracket kCtS[] = {{10'000, 0.02},  {50'000, 0.045},  {100'000, 0.055}, {200'000, 0.06},
+constexpr Bracket kCtS[] = {{10'000, 0.02},   {50'000, 0.045},  {100'000, 0.055}, {200'000, 0.06},
                             {250'000, 0.065}, {500'000, 0.069}, {kOpen, 0.0699}};
-constexpr Bracket kCtJ[] = {{20'000, 0.02},  {100'000, 0.045},   {200'000, 0.055}, {400'000, 0.06},
+constexpr Bracket kCtJ[] = {{20'000, 0.02},   {100'000, 0.045},   {200'000, 0.055}, {400'000, 0.06},
                             {500'000, 0.065}, {1'000'000, 0.069}, {kOpen, 0.0699}};
-constexpr Bracket kDe[] = {{2'000, 0},       {5'000, 0.022},  {10'000, 0.039}, {20'000, 0.048},
+constexpr Bracket kDe[] = {{2'000, 0},      {5'000, 0.022},   {10'000, 0.039}, {20'000, 0.048},
                            {25'000, 0.052}, {60'000, 0.0555}, {kOpen, 0.066}};
-constexpr Bracket kDc[] = {{10'000, 0.04},   {40'000, 0.06},     {60'000, 0.065}, {250'000, 0.085},
-                           {500'000, 0.0925}, {1'000'000, 0.0975}, {kOpen, 0.1075}};
+constexpr Bracket kDc[] = {{10'000, 0.04},   {40'000, 0.06},    {60'000, 0.065},
+                           {250'000, 0.085}, {500'000, 0.0925}, {1'000'000, 0.0975},
+                           {kOpen, 0.1075}};
 constexpr Bracket kGa[] = {{kOpen, 0.0499}};
-constexpr Bracket kHiS[] = {{9'600, 0.014},   {14'400, 0.032},  {19'200, 0.055}, {24'000, 0.064},
-                            {36'000, 0.068},  {48'000, 0.072},  {125'000, 0.076}, {175'000, 0.079},
+constexpr Bracket kHiS[] = {{9'600, 0.014},    {14'400, 0.032}, {19'200, 0.055},  {24'000, 0.064},
+                            {36'000, 0.068},   {48'000, 0.072}, {125'000, 0.076}, {175'000, 0.079},
                             {225'000, 0.0825}, {275'000, 0.09}, {325'000, 0.10},  {kOpen, 0.11}};
-constexpr Bracket kHiJ[] = {{19'200, 0.014},  {28'800, 0.032},  {38'400, 0.055}, {48'000, 0.064},
-                            {72'000, 0.068},  {96'000, 0.072},  {250'000, 0.076}, {350'000, 0.079},
+constexpr Bracket kHiJ[] = {{19'200, 0.014},   {28'800, 0.032}, {38'400, 0.055},  {48'000, 0.064},
+                            {72'000, 0.068},   {96'000, 0.072}, {250'000, 0.076}, {350'000, 0.079},
                             {450'000, 0.0825}, {550'000, 0.09}, {650'000, 0.10},  {kOpen, 0.11}};
 constexpr Bracket kIdS[] = {{4'811, 0}, {kOpen, 0.053}};
 constexpr Bracket kIdJ[] = {{9'622, 0}, {kOpen, 0.053}};
@@ -215,14 +216,12 @@ constexpr Bracket kKy[] = {{kOpen, 0.035}};
 constexpr Bracket kLa[] = {{kOpen, 0.03}};
 constexpr Bracket kMeS[] = {{26'800, 0.058}, {63'450, 0.0675}, {kOpen, 0.0715}};
 constexpr Bracket kMeJ[] = {{53'600, 0.058}, {126'900, 0.0675}, {kOpen, 0.0715}};
-constexpr Bracket kMdS[] = {{1'000, 0.02},    {2'000, 0.03},     {3'000, 0.04},
-                            {100'000, 0.0475}, {125'000, 0.05},   {150'000, 0.0525},
-                            {250'000, 0.055},  {500'000, 0.0575}, {1'000'000, 0.0625},
-                            {kOpen, 0.065}};
-constexpr Bracket kMdJ[] = {{1'000, 0.02},    {2'000, 0.03},     {3'000, 0.04},
-                            {150'000, 0.0475}, {175'000, 0.05},   {225'000, 0.0525},
-                            {300'000, 0.055},  {600'000, 0.0575}, {1'200'000, 0.0625},
-                            {kOpen, 0.065}};
+constexpr Bracket kMdS[] = {
+    {1'000, 0.02},     {2'000, 0.03},    {3'000, 0.04},     {100'000, 0.0475},   {125'000, 0.05},
+    {150'000, 0.0525}, {250'000, 0.055}, {500'000, 0.0575}, {1'000'000, 0.0625}, {kOpen, 0.065}};
+constexpr Bracket kMdJ[] = {
+    {1'000, 0.02},     {2'000, 0.03},    {3'000, 0.04},     {150'000, 0.0475},   {175'000, 0.05},
+    {225'000, 0.0525}, {300'000, 0.055}, {600'000, 0.0575}, {1'200'000, 0.0625}, {kOpen, 0.065}};
 constexpr Bracket kMa[] = {{kOpen, 0.05}};
 constexpr Bracket kMi[] = {{kOpen, 0.0425}};
 constexpr Bracket kMnS[] = {{32'570, 0.0535}, {106'990, 0.068}, {198'630, 0.0785}, {kOpen, 0.0985}};
@@ -234,11 +233,11 @@ constexpr Bracket kMtS[] = {{21'100, 0.047}, {kOpen, 0.0565}};
 constexpr Bracket kMtJ[] = {{42'200, 0.047}, {kOpen, 0.0565}};
 constexpr Bracket kNeS[] = {{4'030, 0.0246}, {24'120, 0.0351}, {kOpen, 0.0455}};
 constexpr Bracket kNeJ[] = {{8'040, 0.0246}, {48'250, 0.0351}, {kOpen, 0.0455}};
-constexpr Bracket kNjS[] = {{20'000, 0.014},   {35'000, 0.0175},    {40'000, 0.035},
-                            {75'000, 0.05525}, {500'000, 0.0637},   {1'000'000, 0.0897},
+constexpr Bracket kNjS[] = {{20'000, 0.014},   {35'000, 0.0175},  {40'000, 0.035},
+                            {75'000, 0.05525}, {500'000, 0.0637}, {1'000'000, 0.0897},
                             {kOpen, 0.1075}};
-constexpr Bracket kNjJ[] = {{20'000, 0.014},   {50'000, 0.0175},  {70'000, 0.0245},
-                            {80'000, 0.035},   {150'000, 0.05525}, {500'000, 0.0637},
+constexpr Bracket kNjJ[] = {{20'000, 0.014},     {50'000, 0.0175},   {70'000, 0.0245},
+                            {80'000, 0.035},     {150'000, 0.05525}, {500'000, 0.0637},
                             {1'000'000, 0.0897}, {kOpen, 0.1075}};
 constexpr Bracket kNmS[] = {{5'500, 0.015},  {16'500, 0.032},  {33'500, 0.043},
                             {66'500, 0.047}, {210'000, 0.049}, {kOpen, 0.059}};
@@ -272,49 +271,92 @@ constexpr Bracket kWiJ[] = {{19'580, 0.035}, {67'300, 0.044}, {431'060, 0.053}, 
 
 Brackets brackets_of(int state) {
   switch (state) {
-  case st::AL: return {kAlS, kAlJ};
-  case st::AZ: return {kAz, kAz};
-  case st::AR: return {kAr, kAr};
-  case st::CA: return {kCaS, kCaJ};
-  case st::CO: return {kCo, kCo};
-  case st::CT: return {kCtS, kCtJ};
-  case st::DE: return {kDe, kDe};
-  case st::DC: return {kDc, kDc};
-  case st::GA: return {kGa, kGa};
-  case st::HI: return {kHiS, kHiJ};
-  case st::ID: return {kIdS, kIdJ};
-  case st::IL: return {kIl, kIl};
-  case st::IN: return {kIn, kIn};
-  case st::IA: return {kIa, kIa};
-  case st::KS: return {kKsS, kKsJ};
-  case st::KY: return {kKy, kKy};
-  case st::LA: return {kLa, kLa};
-  case st::ME: return {kMeS, kMeJ};
-  case st::MD: return {kMdS, kMdJ};
-  case st::MA: return {kMa, kMa};
-  case st::MI: return {kMi, kMi};
-  case st::MN: return {kMnS, kMnJ};
-  case st::MS: return {kMs, kMs};
-  case st::MO: return {kMo, kMo};
-  case st::MT: return {kMtS, kMtJ};
-  case st::NE: return {kNeS, kNeJ};
-  case st::NJ: return {kNjS, kNjJ};
-  case st::NM: return {kNmS, kNmJ};
-  case st::NY: return {kNyS, kNyJ};
-  case st::NC: return {kNc, kNc};
-  case st::ND: return {kNdS, kNdJ};
-  case st::OH: return {kOh, kOh};
-  case st::OK: return {kOkS, kOkJ};
-  case st::OR: return {kOrS, kOrJ};
-  case st::PA: return {kPa, kPa};
-  case st::RI: return {kRi, kRi};
-  case st::SC: return {kSc, kSc};
-  case st::UT: return {kUt, kUt};
-  case st::VT: return {kVtS, kVtJ};
-  case st::VA: return {kVa, kVa};
-  case st::WV: return {kWv, kWv};
-  case st::WI: return {kWiS, kWiJ};
-  default: return {};
+  case st::AL:
+    return {kAlS, kAlJ};
+  case st::AZ:
+    return {kAz, kAz};
+  case st::AR:
+    return {kAr, kAr};
+  case st::CA:
+    return {kCaS, kCaJ};
+  case st::CO:
+    return {kCo, kCo};
+  case st::CT:
+    return {kCtS, kCtJ};
+  case st::DE:
+    return {kDe, kDe};
+  case st::DC:
+    return {kDc, kDc};
+  case st::GA:
+    return {kGa, kGa};
+  case st::HI:
+    return {kHiS, kHiJ};
+  case st::ID:
+    return {kIdS, kIdJ};
+  case st::IL:
+    return {kIl, kIl};
+  case st::IN:
+    return {kIn, kIn};
+  case st::IA:
+    return {kIa, kIa};
+  case st::KS:
+    return {kKsS, kKsJ};
+  case st::KY:
+    return {kKy, kKy};
+  case st::LA:
+    return {kLa, kLa};
+  case st::ME:
+    return {kMeS, kMeJ};
+  case st::MD:
+    return {kMdS, kMdJ};
+  case st::MA:
+    return {kMa, kMa};
+  case st::MI:
+    return {kMi, kMi};
+  case st::MN:
+    return {kMnS, kMnJ};
+  case st::MS:
+    return {kMs, kMs};
+  case st::MO:
+    return {kMo, kMo};
+  case st::MT:
+    return {kMtS, kMtJ};
+  case st::NE:
+    return {kNeS, kNeJ};
+  case st::NJ:
+    return {kNjS, kNjJ};
+  case st::NM:
+    return {kNmS, kNmJ};
+  case st::NY:
+    return {kNyS, kNyJ};
+  case st::NC:
+    return {kNc, kNc};
+  case st::ND:
+    return {kNdS, kNdJ};
+  case st::OH:
+    return {kOh, kOh};
+  case st::OK:
+    return {kOkS, kOkJ};
+  case st::OR:
+    return {kOrS, kOrJ};
+  case st::PA:
+    return {kPa, kPa};
+  case st::RI:
+    return {kRi, kRi};
+  case st::SC:
+    return {kSc, kSc};
+  case st::UT:
+    return {kUt, kUt};
+  case st::VT:
+    return {kVtS, kVtJ};
+  case st::VA:
+    return {kVa, kVa};
+  case st::WV:
+    return {kWv, kWv};
+  case st::WI:
+    return {kWiS, kWiJ};
+  default:
+    return {};
   }
 }
 
@@ -352,7 +394,7 @@ double fade(double x, double full, double none) {
 // The year's figures every rule reads.
 struct Facts {
   const StateIn& in;
-  double ret[2];      // retirement income, conversions included
+  double ret[2];       // retirement income, conversions included
   double ret_plain[2]; // retirement income without conversions
   double public_pension[2];
   double investment; // gains (not below 0), interest and dividends
@@ -438,9 +480,8 @@ Rule rule_of(int state, const Facts& f) {
   case st::CO:
     r.base = in.federal_taxable;
     r.e_ss = f.from(0, 55) || f.from(1, 55) ? in.taxable_ss : 0;
-    r.e_ret = f.each(55, [&](int i) {
-      return std::min(f.ret[i], in.age[i] >= 65 ? 24'000.0 : 20'000.0);
-    });
+    r.e_ret = f.each(
+        55, [&](int i) { return std::min(f.ret[i], in.age[i] >= 65 ? 24'000.0 : 20'000.0); });
     break;
   case st::CT: {
     const double full = f.by_status(75'000, 100'000);
@@ -555,10 +596,10 @@ Rule rule_of(int state, const Facts& f) {
     struct Tier {
       double income, share, cap;
     };
-    static constexpr Tier kJoint[] = {{100'000, 1, 100'000}, {125'000, 0.5, 50'000},
-                                      {150'000, 0.25, 25'000}};
-    static constexpr Tier kSingle[] = {{100'000, 1, 75'000}, {125'000, 0.375, 28'125},
-                                       {150'000, 0.1875, 14'062.50}};
+    static constexpr Tier kJoint[] = {
+        {100'000, 1, 100'000}, {125'000, 0.5, 50'000}, {150'000, 0.25, 25'000}};
+    static constexpr Tier kSingle[] = {
+        {100'000, 1, 75'000}, {125'000, 0.375, 28'125}, {150'000, 0.1875, 14'062.50}};
     const double income = agi - in.taxable_ss;
     const double retirement = f.each(62, [&](int i) { return f.ret[i]; });
     for (const Tier& t : in.joint ? kJoint : kSingle) {
@@ -627,9 +668,8 @@ Rule rule_of(int state, const Facts& f) {
     break;
   case st::SC:
     r.base = in.federal_taxable - 0.44 * f.lt_counted;
-    r.e_ret = f.each(0, [&](int i) {
-      return in.age[i] >= 65 ? 15'000.0 : std::min(f.ret[i], 3'000.0);
-    });
+    r.e_ret =
+        f.each(0, [&](int i) { return in.age[i] >= 65 ? 15'000.0 : std::min(f.ret[i], 3'000.0); });
     break;
   case st::UT:
     r.e_ss = 0;
@@ -648,10 +688,8 @@ Rule rule_of(int state, const Facts& f) {
     break;
   }
   case st::VA:
-    r.e_ret = std::max(12'000 * seniors - std::max(agi - in.taxable_ss -
-                                                       f.by_status(50'000, 75'000),
-                                                   0.0),
-                       0.0);
+    r.e_ret = std::max(
+        12'000 * seniors - std::max(agi - in.taxable_ss - f.by_status(50'000, 75'000), 0.0), 0.0);
     r.d = f.by_status(8'750, 17'500) + 930 * people + 800 * seniors;
     break;
   case st::WV:
@@ -673,8 +711,8 @@ Rule rule_of(int state, const Facts& f) {
 // New York's recapture of the benefit of its lower brackets above 107,650 of AGI.
 double new_york_recapture(double taxable, double agi, std::span<const Bracket> brackets, double p,
                           bool joint) {
-  double start = 0;   // the bracket's start s
-  double below = 0;   // tax accumulated below it, c
+  double start = 0;    // the bracket's start s
+  double below = 0;    // tax accumulated below it, c
   double previous = 0; // the previous bracket's r × s − c, at least 0
   for (const Bracket& b : brackets) {
     const double top = b.top * p;

@@ -50,6 +50,14 @@ stdin='{"joint": true, "seniors": 2, "social_security": 48000, "ira": 60000, "ir
 stdin='{"law": {"price": "x"}}' check "fed refuses a wrong type" 1 \
   '{"error":"Couldn'"'"'t read the input: invalid type: string \\"x\\", expected a number at line 1 column 21"}' "$engine" fed
 stdin='' check "fed with too many files" 2 '' "$engine" fed a b
+stdin='{"state": "ny", "joint": true, "age": [67, 67], "alive": [true, true], "agi": 137800,
+  "taxable_ss": 40800, "social_security": 48000, "ira": [60000, 0]}' \
+  check "state worked year" 0 \
+  '{"local":0.0,"rate":0.054,"ret_excluded":20000.0,"ss_excluded":40800.0,"tax":3159.0,"taxable":60950.0}' \
+  "$engine" state
+stdin='{"state": 1}' check "state refuses a wrong type" 1 \
+  '{"error":"Couldn'"'"'t read the input: invalid type: integer `1`, expected a string at line 1 column 11"}' \
+  "$engine" state
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
 stdin='' check "call without a method" 2 '' "$engine" call

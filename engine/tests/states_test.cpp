@@ -1,0 +1,561 @@
+#include "states.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "api.h"
+
+namespace kestrova {
+namespace {
+
+// One person alive at `age`, filing single.
+StateIn single(int age) {
+  StateIn in;
+  in.age = {age, 0};
+  return in;
+}
+
+// Both alive, filing jointly.
+StateIn couple(int age1, int age2) {
+  StateIn in;
+  in.joint = true;
+  in.age = {age1, age2};
+  in.alive = {true, true};
+  return in;
+}
+
+StateOut tax_in(const char* code, const StateIn& in) {
+  return state_tax(state_index(code), in, StateOverride{});
+}
+
+struct Case {
+  const char* code;
+  StateIn in;
+  double taxable, tax;
+};
+
+// One case per state with an income tax, each through the state's own rule;
+// the comment gives the arithmetic.
+TEST(StateTax, EachStatesOwnRule) {
+  const auto with = [](StateIn in, auto&& set) {
+    set(in);
+    return in;
+  };
+  const Case cases[] = {
+      // E_ret 10,000 pension + 6,000 IRA at 65+; D 2,500 + 1,500 + federal tax 1,000.
+      {"AL",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {20'000, 0}, s.pension = {10'000, 0}, s.agi = 30'000, s.federal_tax = 1'000;
+            }),
+       9'000, 410},
+      // Base less 25% of gains; 2,500 of the federal pension; D federal std + 2,100.
+      {"AZ",
+       with(single(70),
+            [](StateIn& s) {
+              s.federal_pension = {5'000, 0}, s.pension = {5'000, 0}, s.agi = 100'000;
+              s.capital_gain = s.lt_gain = 20'000, s.federal_std = 18'150, s.taxable_ss = 10'000;
+            }),
+       62'250, 1'556},
+      // Base less half the gains; 6,000 at 59½+; credit 29 per person.
+      {"AR",
+       with(single(62),
+            [](StateIn& s) {
+              s.ira = {10'000, 0}, s.agi = 50'000, s.capital_gain = s.lt_gain = 10'000;
+            }),
+       36'590, 988},
+      // Credit 158 × 2; the 1% mental health tax over $1M.
+      {"CA",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {50'000, 0}, s.agi = 1'200'000;
+            }),
+       1'194'123, 128'764},
+      // Federal taxable income; Social Security out from 55; 24,000 at 65+.
+      {"CO",
+       with(single(66),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.federal_taxable = 40'000, s.taxable_ss = 10'000;
+            }),
+       6'000, 264},
+      // Above 75,000: Social Security less a quarter of benefits; f = 0.496.
+      {"CT",
+       with(
+           single(70),
+           [](StateIn& s) {
+             s.ira = {40'000, 0}, s.agi = 87'600, s.social_security = 20'000, s.taxable_ss = 17'000;
+           }),
+       55'760, 2'317},
+      // 12,500 cap with the investment share; credits 220 exceed the tax.
+      {"DE",
+       with(single(65),
+            [](StateIn& s) {
+              s.ira = {20'000, 0}, s.taxable_interest = 4'000, s.agi = 24'000;
+            }),
+       5'750, 0},
+      {"DC",
+       with(single(50),
+            [](StateIn& s) { s.agi = 50'000, s.federal_std = 16'100, s.taxable_ss = 5'000; }),
+       28'900, 1'534},
+      // 65,000 at 65+; D 15,000 + 1,300.
+      {"GA",
+       with(single(66),
+            [](StateIn& s) {
+              s.ira = {100'000, 0}, s.taxable_interest = 10'000, s.agi = 110'000;
+            }),
+       28'700, 1'432},
+      // Long-term gains capped at 7.25%.
+      {"HI",
+       with(single(70), [](StateIn& s) { s.agi = 300'000, s.capital_gain = s.lt_gain = 100'000; }),
+       293'312, 21'102},
+      {"ID", with(single(50), [](StateIn& s) { s.agi = 40'000, s.federal_std = 16'100; }), 23'900,
+       1'012},
+      // Retirement income out; D 2,850 + 1,000.
+      {"IL",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {50'000, 0}, s.taxable_interest = 10'000, s.agi = 60'000;
+            }),
+       6'150, 304},
+      // Above 250,000 the personal exemption is lost.
+      {"IL",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {50'000, 0}, s.taxable_interest = 10'000, s.agi = 300'010;
+            }),
+       249'010, 12'326},
+      {"IN", with(single(70), [](StateIn& s) { s.agi = 50'000; }), 48'000, 1'416},
+      // Federal taxable income; all retirement income out from 55.
+      {"IA",
+       with(single(56),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.federal_taxable = 50'000;
+            }),
+       20'000, 760},
+      {"IA",
+       with(single(54),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.federal_taxable = 50'000;
+            }),
+       50'000, 1'900},
+      // Federal pension out; D 3,605 + 850 + 9,160.
+      {"KS",
+       with(single(70),
+            [](StateIn& s) {
+              s.federal_pension = s.pension = {20'000, 0}, s.ira = {10'000, 0}, s.agi = 40'000;
+            }),
+       6'385, 332},
+      // 31,110 out; credit 40.
+      {"KY",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {40'000, 0}, s.agi = 50'000;
+            }),
+       15'620, 507},
+      // Federal pension plus 12,000 of other retirement income at 65+.
+      {"LA",
+       with(single(70),
+            [](StateIn& s) {
+              s.federal_pension = s.pension = {10'000, 0}, s.ira = {15'000, 0}, s.agi = 40'000;
+            }),
+       5'500, 165},
+      // Conversions don't count; the deduction is cut by Social Security received.
+      {"ME",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {40'000, 0}, s.conversion = {20'000, 0}, s.social_security = 20'000;
+              s.taxable_ss = 10'000, s.agi = 80'000, s.federal_std = 18'150;
+            }),
+       26'700, 1'549},
+      // Pension exclusion 41,200 less Social Security; exemption 1,600 above 100,000.
+      {"MD",
+       with(single(70),
+            [](StateIn& s) {
+              s.pension = {30'000, 0}, s.ira = {10'000, 0}, s.social_security = 12'000;
+              s.agi = 110'010;
+            }),
+       74'860, 3'503},
+      // Short-term gains pay 8.5% (5% + 3.5%).
+      {"MA",
+       with(single(70),
+            [](StateIn& s) {
+              s.federal_pension = s.pension = {10'000, 0}, s.agi = 100'000, s.st_gain = 5'000;
+              s.capital_gain = 8'000;
+            }),
+       84'900, 4'420},
+      // The 4% surtax over 1,107,750.
+      {"MA", with(single(70), [](StateIn& s) { s.agi = 1'300'000; }), 1'294'900, 72'231},
+      // 65,897 of IRA money without conversions.
+      {"MI",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {100'000, 0}, s.conversion = {20'000, 0}, s.agi = 110'000;
+            }),
+       38'303, 1'628},
+      // Half of taxable Social Security out at AGI 104,490.
+      {"MN", with(single(60), [](StateIn& s) { s.agi = 104'490, s.taxable_ss = 20'000; }), 79'540,
+       4'936},
+      // All retirement income out from 59½ (whole age 60).
+      {"MS",
+       with(single(60),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.agi = 50'000;
+            }),
+       11'700, 68},
+      {"MS",
+       with(single(59),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.agi = 50'000;
+            }),
+       41'700, 1'268},
+      // Capital gains out.
+      {"MO",
+       with(single(50),
+            [](StateIn& s) { s.agi = 60'000, s.capital_gain = 10'000, s.federal_std = 16'100; }),
+       33'900, 1'417},
+      // Social Security taxed as federally; 1.55% less on long-term gains.
+      {"MT",
+       with(single(66),
+            [](StateIn& s) {
+              s.federal_taxable = 50'000, s.capital_gain = s.lt_gain = 10'000, s.taxable_ss = 8'000;
+            }),
+       44'500, 2'159},
+      {"NE", with(single(70), [](StateIn& s) { s.agi = 50'000, s.taxable_ss = 10'000; }), 29'700,
+       887},
+      {"NJ",
+       with(couple(63, 63),
+            [](StateIn& s) {
+              s.pension = {60'000, 0}, s.agi = 120'000;
+            }),
+       88'000, 2'087},
+      // Social Security out up to 100,000 of AGI; at most 2,500 of gains out.
+      {"NM",
+       with(single(70),
+            [](StateIn& s) {
+              s.agi = 100'000, s.taxable_ss = 20'000, s.capital_gain = s.lt_gain = 10'000;
+              s.federal_std = 18'150;
+            }),
+       59'350, 2'380},
+      {"NM",
+       with(single(70),
+            [](StateIn& s) {
+              s.agi = 100'001, s.taxable_ss = 20'000, s.capital_gain = s.lt_gain = 10'000;
+              s.federal_std = 18'150;
+            }),
+       79'351, 3'346},
+      // Bailey pension out.
+      {"NC",
+       with(single(70),
+            [](StateIn& s) {
+              s.bailey_pension = s.pension = {20'000, 0}, s.agi = 50'000;
+            }),
+       17'250, 688},
+      {"ND",
+       with(single(70),
+            [](StateIn& s) { s.federal_taxable = 100'000, s.capital_gain = s.lt_gain = 20'000; }),
+       92'000, 875},
+      // Exemption 2,400; retirement credit 130 and senior credit 50.
+      {"OH",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {6'000, 0}, s.agi = 50'000, s.taxable_ss = 10'000;
+            }),
+       37'600, 138},
+      {"OK",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.agi = 40'010;
+            }),
+       22'660, 805},
+      // Half of the 8,500 federal-tax deduction at AGI 135,000.
+      {"OR", with(single(70), [](StateIn& s) { s.agi = 135'000, s.federal_tax = 20'000; }), 126'715,
+       10'798},
+      // A net capital loss doesn't reduce income; retirement income out from 59½.
+      {"PA",
+       with(single(60),
+            [](StateIn& s) {
+              s.ira = {30'000, 0}, s.agi = 50'000, s.capital_gain = -3'000;
+              s.taxable_interest = 23'000;
+            }),
+       23'000, 706},
+      // 44% of gains out; 15,000 at 65+.
+      {"SC",
+       with(single(66),
+            [](StateIn& s) {
+              s.federal_taxable = 60'000, s.capital_gain = s.lt_gain = 10'000, s.ira = {20'000, 0};
+            }),
+       40'600, 1'794},
+      {"SC",
+       with(single(60),
+            [](StateIn& s) {
+              s.federal_taxable = 60'000, s.capital_gain = s.lt_gain = 10'000, s.ira = {20'000, 0};
+            }),
+       52'600, 2'514},
+      // Social Security taxed, credited back: 450 + 803.
+      {"UT",
+       with(single(70),
+            [](StateIn& s) { s.agi = 40'000, s.taxable_ss = 10'000, s.federal_std = 18'150; }),
+       40'000, 547},
+      // Half of Social Security out at 55,000; 40% of gains out.
+      {"VT",
+       with(single(70),
+            [](StateIn& s) {
+              s.agi = 55'000, s.taxable_ss = 10'000, s.capital_gain = s.lt_gain = 5'000;
+            }),
+       34'300, 1'149},
+      // The 12,000 age deduction shrinks above 50,000.
+      {"VA", with(single(70), [](StateIn& s) { s.agi = 60'000, s.taxable_ss = 5'000; }), 37'520,
+       1'900},
+      {"WV",
+       with(single(70),
+            [](StateIn& s) {
+              s.ira = {20'000, 0}, s.agi = 40'100;
+            }),
+       30'100, 836},
+      // 30% of gains out; the standard deduction fades with income.
+      {"WI",
+       with(single(50), [](StateIn& s) { s.agi = 50'000, s.capital_gain = s.lt_gain = 10'000; }),
+       36'082, 1'455},
+  };
+  for (const Case& c : cases) {
+    const StateOut out = tax_in(c.code, c.in);
+    EXPECT_EQ(out.taxable, c.taxable) << c.code;
+    EXPECT_EQ(out.tax, c.tax) << c.code;
+  }
+}
+
+TEST(StateTax, NoIncomeTaxStatesAndUnknownCodes) {
+  StateIn rich = single(70);
+  rich.agi = 500'000;
+  rich.ira = {500'000, 0};
+  for (const char* code : {"AK", "FL", "NV", "NH", "SD", "TN", "TX", "WY"}) {
+    const StateOut out = tax_in(code, rich);
+    EXPECT_EQ(out.tax + out.local + out.taxable + out.rate + out.ret_excluded + out.ss_excluded, 0)
+        << code;
+  }
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "xx", "agi": 100000})"),
+      R"({"local":0.0,"rate":0.0,"ret_excluded":0.0,"ss_excluded":0.0,"tax":0.0,"taxable":0.0})");
+}
+
+TEST(StateTax, Washington) {
+  const struct {
+    double gain, price, taxable, tax, rate;
+  } cases[] = {
+      {300'000, 1, 22'000, 1'540, 0.07},
+      {278'000, 1, 0, 0, 0},
+      {1'278'000, 1, 1'000'000, 70'000 + 8'062, 0.07},
+      {300'000, 1.1, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    StateIn in = single(50);
+    in.capital_gain = in.lt_gain = c.gain;
+    in.agi = c.gain + 100'000;
+    in.price = c.price;
+    const StateOut out = tax_in("WA", in);
+    EXPECT_EQ(out.taxable, c.taxable) << c.gain;
+    EXPECT_EQ(out.tax, c.tax) << c.gain;
+    EXPECT_EQ(out.rate, c.rate) << c.gain;
+  }
+}
+
+TEST(StateTax, NewYorkWorkedYearWithItsRecapture) {
+  StateIn in = couple(67, 67);
+  in.agi = 137'800;
+  in.taxable_ss = 40'800;
+  in.social_security = 48'000;
+  in.ira = {60'000, 0};
+  in.taxable_interest = 5'000;
+  in.dividends = 12'000;
+  in.capital_gain = in.lt_gain = 20'000;
+  const StateOut out = tax_in("NY", in);
+  EXPECT_EQ(out.ss_excluded, 40'800);
+  EXPECT_EQ(out.ret_excluded, 20'000);
+  EXPECT_EQ(out.taxable, 60'950);
+  EXPECT_EQ(out.tax, 3'159); // 2,958.80 + 0.603 × 332.50
+  EXPECT_EQ(out.rate, 0.054);
+
+  in.agi = 107'650; // no recapture at the threshold itself: 1,330.70
+  in.ira = {29'850, 0};
+  EXPECT_EQ(tax_in("NY", in).tax, 1'331);
+
+  // Single, taxable income in the 6.85% bracket: the 5.9% bracket's benefit
+  // plus a share of the rest (rule for brackets starting above 80,651).
+  StateIn high = single(50);
+  high.agi = 250'000;
+  const StateOut h = tax_in("NY", high);
+  EXPECT_EQ(h.taxable, 242'000);
+  // Bracket tax 331.50 + 140.80 + 113.30 + 3,604.50 + 7,950.25 + 1,822.10 = 13,962.45;
+  // B = 0.059 × 80,650 − 4,190.10 = 568.25; the bracket's own 0.0685 × 215,400 − 12,140.35
+  // = 2,614.55; recapture 568.25 + (250,000 − 215,400) / 50,000 × (2,614.55 − 568.25).
+  EXPECT_EQ(h.tax, 15'947);
+  EXPECT_EQ(h.rate, 0.0685);
+}
+
+TEST(StateTax, AgeAndSurvivorRules) {
+  // Georgia: single 66 with 70,000 of IRA money and 10,000 of interest.
+  StateIn ga = single(66);
+  ga.ira = {70'000, 0};
+  ga.taxable_interest = 10'000;
+  ga.agi = 80'000;
+  EXPECT_EQ(tax_in("GA", ga).ret_excluded, 65'000);
+
+  // A survivor counts all the investment income, whichever spouse survives.
+  StateIn first = couple(66, 66);
+  first.alive = {true, false};
+  first.ira = {40'000, 0};
+  first.taxable_interest = 30'000;
+  first.agi = 70'000;
+  StateIn second = first;
+  second.alive = {false, true};
+  second.ira = {0, 40'000};
+  EXPECT_EQ(tax_in("GA", first).ret_excluded, 65'000);
+  EXPECT_EQ(tax_in("GA", second).ret_excluded, 65'000);
+  StateIn both = first; // both alive: each has half the interest
+  both.alive = {true, true};
+  EXPECT_EQ(tax_in("GA", both).ret_excluded, 55'000 + 15'000);
+  both.age = {63, 61};
+  EXPECT_EQ(tax_in("GA", both).ret_excluded, 35'000);
+
+  // Colorado below 55: Social Security and retirement income taxed.
+  StateIn co = single(50);
+  co.ira = {30'000, 0};
+  co.federal_taxable = 40'000;
+  co.taxable_ss = 10'000;
+  EXPECT_EQ(tax_in("CO", co).taxable, 40'000); // federal taxable income, nothing out
+  co.age = {56, 0};
+  EXPECT_EQ(tax_in("CO", co).ret_excluded, 20'000);
+}
+
+TEST(StateTax, IncomeCliffsAndPhases) {
+  // New Jersey's cliff: a 25,000 cap at 150,000 of joint income, nothing above.
+  StateIn nj = couple(63, 63);
+  nj.pension = {100'000, 100'000};
+  nj.agi = 150'000;
+  EXPECT_EQ(tax_in("NJ", nj).ret_excluded, 25'000);
+  nj.agi = 150'001;
+  EXPECT_EQ(tax_in("NJ", nj).ret_excluded, 0);
+  nj.age = {61, 63}; // only the 62-year-old's income counts
+  nj.agi = 100'000;
+  EXPECT_EQ(tax_in("NJ", nj).ret_excluded, 100'000);
+  nj.pension = {100'000, 40'000};
+  EXPECT_EQ(tax_in("NJ", nj).ret_excluded, 40'000);
+
+  // Connecticut, single, AGI 87,500: half of pension and IRA income.
+  StateIn ct = single(70);
+  ct.ira = {30'000, 0};
+  ct.pension = {10'000, 0};
+  ct.agi = 87'500;
+  EXPECT_EQ(tax_in("CT", ct).ret_excluded, 20'000);
+
+  // Rhode Island, joint, both 70: the gate at 133,750.
+  StateIn ri = couple(70, 70);
+  ri.ira = {60'000, 40'000};
+  ri.social_security = 40'000;
+  ri.taxable_ss = 30'000;
+  ri.agi = 140'000;
+  StateOut out = tax_in("RI", ri);
+  EXPECT_EQ(out.ss_excluded, 0);
+  EXPECT_EQ(out.ret_excluded, 0);
+  EXPECT_EQ(out.taxable, 108'000);
+  ri.agi = 130'000;
+  out = tax_in("RI", ri);
+  EXPECT_EQ(out.ss_excluded, 30'000);
+  EXPECT_EQ(out.ret_excluded, 90'000);
+  EXPECT_EQ(out.taxable, 0);
+  EXPECT_EQ(out.tax, 0);
+
+  // Minnesota, single, AGI 104,490 at p = 1: half excluded; none from 124,490.
+  StateIn mn = single(60);
+  mn.taxable_ss = 20'000;
+  mn.agi = 104'490;
+  EXPECT_EQ(tax_in("MN", mn).ss_excluded, 10'000);
+  mn.agi = 124'490;
+  EXPECT_EQ(tax_in("MN", mn).ss_excluded, 0);
+  mn.price = 1.1; // the thresholds move with prices
+  EXPECT_NEAR(tax_in("MN", mn).ss_excluded, 20'000 * (136'939 - 124'490) / 44'000.0, 1e-6);
+}
+
+TEST(StateTax, CommonComputation) {
+  // The retirement exclusion never exceeds retirement and investment income
+  // plus 15,000 per senior, whatever the state's own figure.
+  StateIn ks = single(60);
+  ks.federal_pension = {50'000, 0};
+  ks.agi = 60'000;
+  EXPECT_EQ(tax_in("KS", ks).ret_excluded, 0);
+  ks.age = {65, 0};
+  EXPECT_EQ(tax_in("KS", ks).ret_excluded, 15'000);
+
+  // A negative base gives nothing taxable and no tax; credits never make it negative.
+  StateIn nd = single(70);
+  nd.federal_taxable = 1'000;
+  nd.capital_gain = nd.lt_gain = 50'000;
+  const StateOut out = tax_in("ND", nd);
+  EXPECT_EQ(out.taxable, 0);
+  EXPECT_EQ(out.tax, 0);
+
+  // Local tax: Indiana and Maryland only, inside the rate.
+  StateIn in = single(70);
+  in.agi = 50'000;
+  StateOut indiana = tax_in("IN", in);
+  EXPECT_EQ(indiana.local, 816);
+  EXPECT_DOUBLE_EQ(indiana.rate, 0.0295 + 0.017);
+  in.agi = 110'010;
+  in.pension = {30'000, 0};
+  in.ira = {10'000, 0};
+  in.social_security = 12'000;
+  const StateOut maryland = tax_in("MD", in);
+  EXPECT_EQ(maryland.local, 2'246);
+  EXPECT_DOUBLE_EQ(maryland.rate, 0.0475 + 0.03);
+  EXPECT_EQ(maryland.ret_excluded, 29'200);
+
+  // Brackets carried by the price factor: Virginia's 5,000 top becomes 5,500.
+  StateIn va = single(50);
+  va.agi = 8'750 + 930 + 5'500;
+  va.price = 1.1;
+  EXPECT_EQ(tax_in("VA", va).tax, std::round(0.02 * 3'300 + 0.03 * 2'200));
+  EXPECT_EQ(tax_in("VA", va).rate, 0.03);
+}
+
+TEST(StateTax, HouseholdsFlatRate) {
+  StateIn in = single(70);
+  in.agi = 100'000;
+  in.taxable_ss = 30'000;
+  in.ira = {20'000, 0};
+  const StateOverride flat{.on = true, .rate = 0.05, .exempt_ss = true, .exempt_ret = false};
+  for (const char* code : {"TX", "NY", "CA"}) {
+    const StateOut out = state_tax(state_index(code), in, flat);
+    EXPECT_EQ(out.taxable, 70'000);
+    EXPECT_EQ(out.tax, 3'500);
+    EXPECT_EQ(out.local, 0);
+    EXPECT_EQ(out.rate, 0.05);
+  }
+  StateOverride both = flat;
+  both.exempt_ret = true;
+  EXPECT_EQ(state_tax(st::IN, in, both).taxable, 50'000);
+  EXPECT_EQ(state_tax(st::IN, in, both).ret_excluded, 20'000);
+  // Switched off, the state's own rule applies: 1.7% county tax of 68,000.
+  EXPECT_EQ(state_tax(st::IN, in, StateOverride{.rate = 0.05}).local, 1'156);
+}
+
+TEST(StateTaxAnswer, ReadsTheYearsFigures) {
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "ny", "joint": true, "age": [67, 67], "alive": [true, true],
+          "agi": 137800, "taxable_ss": 40800, "social_security": 48000, "ira": [60000, 0]})"),
+      R"({"local":0.0,"rate":0.054,"ret_excluded":20000.0,"ss_excluded":40800.0,"tax":3159.0,"taxable":60950.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "TX", "agi": 100000, "taxable_ss": 30000,
+          "override": {"on": true, "rate": 0.05, "exempt_ss": true}})"),
+      R"({"local":0.0,"rate":0.05,"ret_excluded":0.0,"ss_excluded":30000.0,"tax":3500.0,"taxable":70000.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"age": [67]})"),
+      R"({"error":"Couldn't read the input: invalid length 1, expected an array of 2 at line 1 column 9"})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"age": [67.5, 60]})"),
+      R"({"error":"Couldn't read the input: invalid type: floating point `67.5`, expected a 32-bit integer at line 1 column 13"})");
+}
+
+} // namespace
+} // namespace kestrova
