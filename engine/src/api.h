@@ -14,9 +14,6 @@
 
 namespace kestrova {
 
-// Which survival scenario a year view shows.
-enum class Who : std::uint8_t { Both, A, B };
-
 void read_json(json::Reader& r, const json::Value& v, Who& who);
 
 // The request record of `call`; every field is optional.

@@ -22,20 +22,6 @@ double cents_of(double x, double percent) { return std::round(x * percent) / 100
 
 constexpr double kRatePercent[7] = {10, 12, 22, 24, 32, 35, 37};
 
-// Tax of `x` through the ordinary brackets. Computed in hundredths so that
-// the result is exact for amounts in half dollars.
-double bracket_tax(double x, const std::array<double, 6>& tops) {
-  double hundredths = 0;
-  double low = 0;
-  for (std::size_t i = 0; i < 7; ++i) {
-    const double top = i < 6 ? tops[i] : INFINITY;
-    if (x <= low) break;
-    hundredths += kRatePercent[i] * (std::min(x, top) - low);
-    low = top;
-  }
-  return hundredths / 100;
-}
-
 // Rate of the bracket holding `x`: the first whose top is above it.
 double marginal_rate(double x, const std::array<double, 6>& tops) {
   for (std::size_t i = 0; i < 6; ++i)
@@ -156,6 +142,19 @@ void carryover(SchedD& sd, double ti_raw) {
 }
 
 } // namespace
+
+double bracket_tax(double x, const std::array<double, 6>& tops) {
+  // Summed in hundredths, so the result is exact for amounts in half dollars.
+  double hundredths = 0;
+  double low = 0;
+  for (std::size_t i = 0; i < 7; ++i) {
+    const double top = i < 6 ? tops[i] : INFINITY;
+    if (x <= low) break;
+    hundredths += kRatePercent[i] * (std::min(x, top) - low);
+    low = top;
+  }
+  return hundredths / 100;
+}
 
 void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
   w[9] = w[7] - w[8];

@@ -135,6 +135,10 @@ void to_json(json::Json& j, const FedOut& out);
 
 FedOut federal_return(const FedIn& in, const Law& law);
 
+// Tax of `x` through the ordinary brackets (10% ... 35% up to the six tops,
+// 37% above), unrounded.
+double bracket_tax(double x, const std::array<double, 6>& tops);
+
 // Income tax of `amount` by the Tax Table rule: the tax of the Tax Table
 // row's midpoint under $100,000, the exact bracket tax from there up.
 double tax_table(double amount, const Law& law, bool joint);
