@@ -17,7 +17,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | --help";
+    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | "
+    "simulate [FILE] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
@@ -31,6 +32,7 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
   kestrova-engine state [FILE]         compute one year's state and local income tax from the
                                        year's figures ("agi", "ira", "age", ...), "state", "price"
                                        and "override"
+  kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who"}
   kestrova-engine --help               show this text
 
 The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     method = argv[2];
     first_file = 3;
-  } else if (command != "clean" && command != "fed" && command != "state") {
+  } else if (command != "clean" && command != "fed" && command != "state" &&
+             command != "simulate") {
     return usage();
   }
   if (argc > first_file + 1) return usage();
@@ -96,7 +99,9 @@ int main(int argc, char** argv) {
     out = kestrova::clean_household(text);
   else if (command == "fed")
     out = kestrova::federal_return_answer(text);
-  else
+  else if (command == "state")
     out = kestrova::state_tax_answer(text);
+  else
+    out = kestrova::simulate_answer(text);
   return answer(out);
 }

@@ -155,6 +155,45 @@ std::string federal_return_answer(std::string_view input) {
   return write_answer(federal_return(in, law));
 }
 
+// The input of a plain simulation run.
+struct SimulateRequest {
+  Household household;
+  std::optional<Plan> plan;
+  Who who = Who::Both;
+  std::optional<std::int32_t> history;
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("household", s.household);
+    f("plan", s.plan);
+    f("who", s.who);
+    f("history", s.history);
+  }
+};
+
+std::string simulate_answer(std::string_view input) {
+  SimulateRequest req;
+  std::string error;
+  if (!json::read_text(input, req, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  if (req.history) return write_answer(error_answer("No market history yet."));
+  clean(req.household);
+  const Sim sim(req.household);
+  const Plan plan = req.plan.value_or(Plan{});
+  std::vector<YearOut> rows;
+  const Outcome outcome = sim.run(plan, sim.deaths_for(req.who), &rows);
+  Json scenarios = Json::array();
+  for (const Scenario& s : sim.scenarios()) {
+    Json death = Json::array();
+    for (std::int32_t d : s.death) death.push_back(d == kNever ? Json() : Json(d));
+    scenarios.push_back(Json{{"death", death}, {"weight", s.weight}});
+  }
+  return write_answer(Json{{"outcome", outcome},
+                           {"years", rows},
+                           {"scenarios", scenarios},
+                           {"steps", sim.steps()}});
+}
+
 std::string state_tax_answer(std::string_view input) {
   StateIn in;
   StateRequest request;

@@ -65,6 +65,10 @@ std::string federal_return_answer(std::string_view input);
 // code ("state") and the household's flat-rate rule ("override").
 std::string state_tax_answer(std::string_view input);
 
+// Runs a plan for a household and answers the outcome, the rows, the
+// household's survival scenarios and the simulated-year count.
+std::string simulate_answer(std::string_view input);
+
 // Monthly primary insurance amount estimated from a level salary.
 double estimate_pia(double salary, double years);
 
