@@ -188,10 +188,8 @@ std::string simulate_answer(std::string_view input) {
     for (std::int32_t d : s.death) death.push_back(d == kNever ? Json() : Json(d));
     scenarios.push_back(Json{{"death", death}, {"weight", s.weight}});
   }
-  return write_answer(Json{{"outcome", outcome},
-                           {"years", rows},
-                           {"scenarios", scenarios},
-                           {"steps", sim.steps()}});
+  return write_answer(Json{
+      {"outcome", outcome}, {"years", rows}, {"scenarios", scenarios}, {"steps", sim.steps()}});
 }
 
 std::string state_tax_answer(std::string_view input) {

@@ -39,10 +39,9 @@ double spousal_factor(double months, double fra) {
 
 // Marketplace benchmark age curve (the federal default), by whole age.
 double aca_age_factor(int age) {
-  static constexpr double kCurve[] = {1.278, 1.302, 1.325, 1.357, 1.397, 1.444, 1.5,
-                                      1.563, 1.635, 1.706, 1.786, 1.865, 1.952, 2.04,
-                                      2.135, 2.23,  2.333, 2.437, 2.548, 2.603, 2.714,
-                                      2.81,  2.873, 2.952, 3.0}; // 40..64
+  static constexpr double kCurve[] = {1.278, 1.302, 1.325, 1.357, 1.397, 1.444, 1.5,  1.563, 1.635,
+                                      1.706, 1.786, 1.865, 1.952, 2.04,  2.135, 2.23, 2.333, 2.437,
+                                      2.548, 2.603, 2.714, 2.81,  2.873, 2.952, 3.0}; // 40..64
   if (age <= 21) return 1.0;
   if (age < 40) return 1 + (age - 21) * 0.014631578947368423;
   // A person born late in the year can still need a pre-Medicare month at a
@@ -104,7 +103,8 @@ void invest(St& st, double amount) {
     }
   }
   if (st.lot_count < kMaxLots) {
-    st.lots[static_cast<std::size_t>(st.lot_count++)] = SimLot{amount, amount, 0, false, false, false};
+    st.lots[static_cast<std::size_t>(st.lot_count++)] =
+        SimLot{amount, amount, 0, false, false, false};
     return;
   }
   int best = -1;
@@ -364,7 +364,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   const int n = people_;
 
   std::array<bool, 2> alive{};
-  std::array<double, 2> a{};     // age at the start of the year
+  std::array<double, 2> a{};       // age at the start of the year
   std::array<std::int32_t, 2> A{}; // whole age
   for (int k = 0; k < n; ++k) {
     const auto s = static_cast<std::size_t>(k);
@@ -389,7 +389,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     row->roth = st.roth[0] + st.roth[1];
     row->cash = st.cash;
     row->taxable = 0;
-    for (int l = 0; l < st.lot_count; ++l) row->taxable += st.lots[static_cast<std::size_t>(l)].value;
+    for (int l = 0; l < st.lot_count; ++l)
+      row->taxable += st.lots[static_cast<std::size_t>(l)].value;
   }
 
   // 1. Wages and payroll.
@@ -426,7 +427,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
       own = p.ss_now * 12 * P;
     } else {
       double m = std::clamp(std::round((my_claim - b) * 12), 744.0, 840.0);
-      if (b + fra / 12 <= y && st.withheld[s] > 0) m = std::round(std::min(m + st.withheld[s], fra));
+      if (b + fra / 12 <= y && st.withheld[s] > 0)
+        m = std::round(std::min(m + st.withheld[s], fra));
       own = clamp01(y + 1 - my_claim) * P * p.pia * own_factor(m, fra) * 12;
     }
     double spousal = 0;
@@ -675,8 +677,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     }
   }
   const double spendable = sum(spendable_each);
-  const double req_money =
-      std::min(pos(rmd[0] - qcd[0]) + pos(rmd[1] - qcd[1]), spendable);
+  const double req_money = std::min(pos(rmd[0] - qcd[0]) + pos(rmd[1] - qcd[1]), spendable);
 
   // 11. Penalty flags and basis ratios.
   std::array<bool, 2> flagged{};
@@ -684,8 +685,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   for (int k = 0; k < n; ++k) {
     const auto s = static_cast<std::size_t>(k);
     const Person& p = h.people[s];
-    const bool separated = p.wages > 0 && p.retire_age >= (p.public_safety ? 50 : 55) &&
-                           a[s] >= p.retire_age - 1;
+    const bool separated =
+        p.wages > 0 && p.retire_age >= (p.public_safety ? 50 : 55) && a[s] >= p.retire_age - 1;
     flagged[s] = alive[s] && a[s] + 0.5 < 59.5 && !separated;
     basis_ratio[s] = st.pretax[s] > 0 ? clamp01(st.basis[s] / st.pretax[s]) : 0;
   }
@@ -724,9 +725,9 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
       if (h.health.pre65 == "employer") {
         employer += Hf * h.health.employer_month / pre65_;
       } else {
-        aca_bucket[static_cast<std::size_t>(m)] +=
-            h.health.aca_month > 0 ? Hf * h.health.aca_month / pre65_
-                                   : Hf * 625 * aca_age_factor(A[s]) / 1.278;
+        aca_bucket[static_cast<std::size_t>(m)] += h.health.aca_month > 0
+                                                       ? Hf * h.health.aca_month / pre65_
+                                                       : Hf * 625 * aca_age_factor(A[s]) / 1.278;
         any_aca_month = true;
       }
     }
@@ -822,7 +823,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     sale_st = sale_lt = 0;
     for (int l = 0; l < st.lot_count; ++l) {
       const SimLot& lot = st.lots[static_cast<std::size_t>(l)];
-      (lot.short_term ? sale_st : sale_lt) += sale[static_cast<std::size_t>(l)] * gain_fraction(lot);
+      (lot.short_term ? sale_st : sale_lt) +=
+          sale[static_cast<std::size_t>(l)] * gain_fraction(lot);
     }
 
     // 15.5 to 15.7 Conversion, taxable distributions, penalty.
@@ -837,8 +839,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
       const double keep_ratio = 1 - basis_ratio[s];
       taxable_pre[s] = keep_ratio * (planned[s] - qcd[s] + extra[s]);
       taxable_conv[s] = keep_ratio * conv[s];
-      if (flagged[s])
-        penalty += 0.10 * keep_ratio * pos(spent_each[s] + extra[s] - st.p457[s]);
+      if (flagged[s]) penalty += 0.10 * keep_ratio * pos(spent_each[s] + extra[s] - st.p457[s]);
       ira_gross += planned[s] + extra[s];
       ira_taxable += taxable_pre[s];
     }
@@ -1027,7 +1028,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     SimLot& lot = st.lots[static_cast<std::size_t>(l)];
     double expense_ratio = 0;
     if (adv.active)
-      expense_ratio = lot.old ? (lot.er > 0 ? lot.er : adv.er_old) : (keeps_advisor ? adv.er_old : adv.er_new);
+      expense_ratio =
+          lot.old ? (lot.er > 0 ? lot.er : adv.er_old) : (keeps_advisor ? adv.er_old : adv.er_new);
     fees += (fee + expense_ratio) * lot.value;
     lot.value *= 1 + ret - h.assume.yield - fee - expense_ratio;
     if (lot.old) old_left += lot.value;
@@ -1216,7 +1218,8 @@ double Sim::unwind_metric(int, const Probe& probe) const {
 
 Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* row) const {
   YearIn in{at(plan.draw, i), at(plan.inh, i), at(plan.unwind, i)};
-  const int code = i < static_cast<int>(plan.guard.size()) ? plan.guard[static_cast<std::size_t>(i)] : 0;
+  const int code =
+      i < static_cast<int>(plan.guard.size()) ? plan.guard[static_cast<std::size_t>(i)] : 0;
   const Advisor& adv = h_.advisor;
 
   if (!plan.nocap && adv.active && !adv.ceiling.empty() && in.unwind > 0) {
@@ -1224,7 +1227,8 @@ Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* 
     const double P = price_[static_cast<std::size_t>(i)];
     double old_value = 0;
     for (int l = 0; l < st.lot_count; ++l)
-      if (st.lots[static_cast<std::size_t>(l)].old) old_value += st.lots[static_cast<std::size_t>(l)].value;
+      if (st.lots[static_cast<std::size_t>(l)].old)
+        old_value += st.lots[static_cast<std::size_t>(l)].value;
     double U = std::min(in.unwind, old_value / P);
     const auto metric_with = [&](double unwind) {
       St trial = st;
