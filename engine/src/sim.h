@@ -205,7 +205,7 @@ void invest(St& st, double amount);
 
 class Sim {
 public:
-  // `household` must be cleaned and outlive the simulator.
+  // `household` must be cleaned; the simulator keeps its own copy.
   explicit Sim(const Household& household, const MarketPath* path = nullptr);
 
   St init() const;
@@ -261,7 +261,7 @@ private:
   double claim_time(int k, const Plan& plan) const;
   double unwind_metric(int i, const Probe& probe) const;
 
-  const Household& h_;
+  Household h_;
   int people_ = 1;
   int start_ = 2026;
   int years_ = 1;

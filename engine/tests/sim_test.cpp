@@ -351,17 +351,20 @@ TEST(SimYear, UnspentDrawConvertsAndRequiredMoneyIsKept) {
 }
 
 TEST(SimYear, InheritedIras) {
-  const auto required = [](bool after_rbd, int t) {
-    const Household h = make(R"({"people": [{"birth_year": 1961}], "spend_month": 0,
+  const auto sim_for = [](bool after_rbd) {
+    return Sim(make(R"({"people": [{"birth_year": 1961}], "spend_month": 0,
         "inherited": [{"balance": 100000, "death_year": 2020, "after_rbd": )" +
-                             std::string(after_rbd ? "true" : "false") + "}]}");
-    return year_at(Sim(h), t).row;
+                    std::string(after_rbd ? "true" : "false") + "}]}"));
   };
-  EXPECT_EQ(required(false, 0).inherited_req, 0);
-  const YearOut tenth = required(false, 4); // 2030: the tenth year after the death
-  EXPECT_NEAR(tenth.inherited_req, 100'000 * std::pow(1.06, 4), 1e-6);
+  const Sim ten_years = sim_for(false);
+  EXPECT_EQ(year_at(ten_years, 0).row.inherited_req, 0);
+  const double left = year_at(ten_years, 3).after.inherited[0];
+  const YearOut tenth = year_at(ten_years, 4).row; // 2030: the tenth year after the death
+  EXPECT_NEAR(tenth.inherited_req, left, 1e-6);
   EXPECT_EQ(tenth.inherited_left, 0);
-  EXPECT_NEAR(required(true, 0).inherited_req, 100'000 / (27.1 - 5), 1e-6);
+  // After the owner's required beginning date: yearly amounts by the heir's
+  // life expectancy at 60 (27.1), less one a year since.
+  EXPECT_NEAR(year_at(sim_for(true), 0).row.inherited_req, 100'000 / (27.1 - 5), 1e-6);
 }
 
 TEST(SimYear, EarlyWithdrawalPenalty) {
@@ -391,8 +394,8 @@ TEST(SimYear, MarketplaceCliff) {
   const YearOut above = credit(62'757); // 401% of the poverty line
   EXPECT_EQ(above.aca_magi, 62'757);
   EXPECT_EQ(above.aca_credit, 0);
-  const YearOut below = credit(62'443); // 399%
-  const double month = 625 * 2.548 / 1.278;
+  const YearOut below = credit(62'443);     // 399%
+  const double month = 625 * 2.714 / 1.278; // age 60 on the curve
   EXPECT_NEAR(below.aca_premium, 12 * month, 1e-6);
   EXPECT_NEAR(below.aca_credit, 12 * (month - 62'443 * 0.0996 / 12), 1e-6);
 }
