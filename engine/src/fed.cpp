@@ -1,4 +1,5 @@
 #include "fed.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,7 @@ namespace kestrova {
 namespace {
 
 // Whole dollars, halves away from zero.
-double whole(double x) { return std::round(x); }
+double whole(double x) { return round_half_away(x); }
 
 // An amount that cannot be negative, in whole dollars.
 double whole_amount(double x) { return whole(std::max(x, 0.0)); }
@@ -18,7 +19,7 @@ double whole_amount(double x) { return whole(std::max(x, 0.0)); }
 double share(double x, double num, double den) { return x * num / den; }
 
 // x × percent rounded to cents, for whole-dollar x.
-double cents_of(double x, double percent) { return std::round(x * percent) / 100; }
+double cents_of(double x, double percent) { return round_half_away(x * percent) / 100; }
 
 constexpr double kRatePercent[7] = {10, 12, 22, 24, 32, 35, 37};
 

@@ -1,4 +1,5 @@
 #include "law.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,7 @@ Salt salt_of(std::int32_t year) {
 double senior_of(std::int32_t year) { return year >= 2025 && year <= 2028 ? 6'000 : 0; }
 
 // p × amount to the nearest multiple of m, halves away from zero.
-double indexed(double amount, double p, double m) { return std::round(p * amount / m) * m; }
+double indexed(double amount, double p, double m) { return round_half_away(p * amount / m) * m; }
 
 template <std::size_t N>
 std::array<double, N> scaled(const std::array<double, N>& xs, double factor) {

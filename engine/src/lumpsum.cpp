@@ -1,4 +1,5 @@
 #include "lumpsum.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ double payment_year_tax(const LumpIn& in, const Law& law, double taxable) {
   return federal_return(fed, law).l24;
 }
 
-std::string dollars(double x) { return std::to_string(static_cast<long long>(std::round(x))); }
+std::string dollars(double x) { return std::to_string(static_cast<long long>(round_half_away(x))); }
 
 } // namespace
 
@@ -26,10 +27,10 @@ double taxable_benefits(double benefits, double other_income, double exempt_inte
                         const Law& law, SsWorksheet& w) {
   const int s = joint ? 1 : 0;
   w = {};
-  w[1] = std::max(std::round(benefits), 0.0);
-  w[2] = std::round(w[1] / 2);
-  w[3] = std::round(other_income);
-  w[4] = std::max(std::round(exempt_interest), 0.0);
+  w[1] = std::max(round_half_away(benefits), 0.0);
+  w[2] = round_half_away(w[1] / 2);
+  w[3] = round_half_away(other_income);
+  w[4] = std::max(round_half_away(exempt_interest), 0.0);
   w[5] = w[2] + w[3] + w[4];
   if (w[1] == 0) return 0;
   w[7] = w[5];

@@ -2,6 +2,7 @@
 // with its guards and unwind cap, whole runs and their outcome.
 
 #include "sim.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -426,9 +427,9 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     if (p.ss_now > 0) {
       own = p.ss_now * 12 * P;
     } else {
-      double m = std::clamp(std::round((my_claim - b) * 12), 744.0, 840.0);
+      double m = std::clamp(round_half_away((my_claim - b) * 12), 744.0, 840.0);
       if (b + fra / 12 <= y && st.withheld[s] > 0)
-        m = std::round(std::min(m + st.withheld[s], fra));
+        m = round_half_away(std::min(m + st.withheld[s], fra));
       own = clamp01(y + 1 - my_claim) * P * p.pia * own_factor(m, fra) * 12;
     }
     double spousal = 0;
@@ -441,7 +442,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
         if (excess > 0) {
           const double other_claim = other.ss_now > 0 ? -INFINITY : claim_time(j, plan);
           const double begins = std::max(my_claim, other_claim);
-          const double months = std::max(std::round((begins - b) * 12), 744.0);
+          const double months = std::max(round_half_away((begins - b) * 12), 744.0);
           spousal = clamp01(y + 1 - begins) * P * excess * 12 * spousal_factor(months, fra);
         }
       }
@@ -454,16 +455,16 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
         if (other.ss_now > 0) {
           base = other.ss_now;
         } else if (their_claim <= d + 1) {
-          const double mj = std::clamp(std::round((their_claim - bj) * 12), 744.0, 840.0);
+          const double mj = std::clamp(round_half_away((their_claim - bj) * 12), 744.0, 840.0);
           base = other.pia * own_factor(mj, fra_j);
           if (mj < fra_j) base = std::max(base, 0.825 * other.pia);
         } else {
-          const double md = std::round((d + 1 - bj) * 12);
+          const double md = round_half_away((d + 1 - bj) * 12);
           base = md <= fra_j ? other.pia
                              : other.pia * (1 + (std::min(md, 840.0) - fra_j) * (2.0 / 3.0) / 100);
         }
         const double begins = std::max(static_cast<double>(d + 1), b + 60);
-        const double months = std::round((begins - b) * 12);
+        const double months = round_half_away((begins - b) * 12);
         const double sfra = sfra_[s];
         const double factor =
             months < sfra ? 1 - 0.285 * (sfra - std::max(months, 720.0)) / (sfra - 720) : 1;

@@ -1,4 +1,5 @@
 #include "states.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -735,8 +736,8 @@ StateOut washington(const Facts& f) {
   const double gain = f.lt_counted;
   StateOut out;
   const double taxable = std::max(gain - 278'000 * p, 0.0);
-  out.taxable = std::round(taxable);
-  out.tax = std::round(0.07 * taxable + 0.029 * std::max(gain - 1'000'000 * p, 0.0));
+  out.taxable = round_half_away(taxable);
+  out.tax = round_half_away(0.07 * taxable + 0.029 * std::max(gain - 1'000'000 * p, 0.0));
   out.rate = gain > 278'000 * p ? 0.07 : 0;
   return out;
 }
@@ -752,8 +753,8 @@ StateOut flat_override(const StateIn& in, const StateOverride& o) {
     out.ret_excluded = std::max(in.ira[0] + in.ira[1] + in.pension[0] + in.pension[1], 0.0);
     base -= out.ret_excluded;
   }
-  out.taxable = std::round(std::max(base, 0.0));
-  out.tax = std::round(o.rate * out.taxable);
+  out.taxable = round_half_away(std::max(base, 0.0));
+  out.tax = round_half_away(o.rate * out.taxable);
   out.rate = o.rate;
   return out;
 }
@@ -772,7 +773,7 @@ StateOut state_tax(int state, const StateIn& in, const StateOverride& override_r
                      std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + 15'000.0 * f.seniors);
   const double T = std::max(r.base - r.e_ss - r.e_ret - r.d, 0.0);
   StateOut out;
-  out.taxable = std::round(T);
+  out.taxable = round_half_away(T);
   out.ss_excluded = r.e_ss;
   out.ret_excluded = r.e_ret;
 
@@ -799,8 +800,8 @@ StateOut state_tax(int state, const StateIn& in, const StateOverride& override_r
   default:
     break;
   }
-  out.local = std::round(r.l * T);
-  out.tax = std::round(std::max(tax - r.c, 0.0));
+  out.local = round_half_away(r.l * T);
+  out.tax = round_half_away(std::max(tax - r.c, 0.0));
   out.rate = r.l + bt.rate;
   return out;
 }

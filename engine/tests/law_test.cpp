@@ -1,10 +1,12 @@
 #include "law.h"
 
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "json.h"
+#include "rounding.h"
 
 namespace kestrova {
 namespace {
@@ -156,6 +158,23 @@ TEST(Law, MarketplaceApplicableShare) {
       EXPECT_NEAR(*share, c.share, 1e-12) << c.r;
     }
   }
+}
+
+TEST(Rounding, HalvesAwayFromZeroLikeTheLibrary) {
+  const double cases[] = {0.5,  1.5,   2.5, -0.5, -1.5, 0.49999999999999994, -0.3, 0.0, -0.0,
+                          1e15 + 0.5, 4503599627370495.5, 9007199254740993.0, 1e300, -1e300,
+                          INFINITY, 302.49999999999994, 302.5};
+  for (double x : cases) {
+    EXPECT_EQ(std::signbit(round_half_away(x)), std::signbit(std::round(x))) << x;
+    EXPECT_EQ(round_half_away(x), std::round(x)) << x;
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> money(-1e9, 1e9);
+  for (int i = 0; i < 100'000; ++i) {
+    const double x = std::round(money(rng) * 4) / 8; // many exact halves and quarters
+    ASSERT_EQ(round_half_away(x), std::round(x)) << x;
+  }
+  EXPECT_TRUE(std::isnan(round_half_away(NAN)));
 }
 
 } // namespace
