@@ -35,8 +35,8 @@ void simulated_year(benchmark::State& state, const std::string& name) {
   }
   const double years = static_cast<double>(sim.steps() - before);
 
-  state.counters["ns_per_year"] = benchmark::Counter(
-      years, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_year"] =
+      benchmark::Counter(years, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(simulated_year, tom, std::string("tom"));

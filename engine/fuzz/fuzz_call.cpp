@@ -1,5 +1,5 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
-// method name ("clean", "fed" and "state" answer as the command line's
+// method name ("clean", "fed", "state" and "simulate" answer as the command line's
 // subcommands do); the rest is the request. Every answer must be one JSON
 // value.
 
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answer = kestrova::federal_return_answer(input);
   else if (method == "state")
     answer = kestrova::state_tax_answer(input);
+  else if (method == "simulate")
+    answer = kestrova::simulate_answer(input);
   else
     answer = kestrova::call(method, input);
   if (!nlohmann::json::accept(answer)) std::abort();

@@ -10,11 +10,11 @@ namespace kestrova {
 // paths (every pass of every simulated year) would otherwise pay for.
 inline double round_half_away(double x) {
   if (!(std::fabs(x) < 4503599627370496.0)) return x; // 2^52 and up: already whole
-  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-  const double rest = x - whole; // exact
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x)); // toward zero
+  const double rest = x - whole;                                          // exact
   if (rest >= 0.5) return whole + 1;
   if (rest <= -0.5) return whole - 1;
-  return std::copysign(whole, x); // keeps the sign of −0.3 → −0
+  return whole != 0 ? whole : std::copysign(0.0, x); // −0.3 rounds to −0
 }
 
 } // namespace kestrova

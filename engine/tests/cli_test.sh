@@ -58,6 +58,10 @@ stdin='{"state": "ny", "joint": true, "age": [67, 67], "alive": [true, true], "a
 stdin='{"state": 1}' check "state refuses a wrong type" 1 \
   '{"error":"Couldn'"'"'t read the input: invalid type: integer `1`, expected a string at line 1 column 11"}' \
   "$engine" state
+stdin='{"household": {"married": false, "people": [{"birth_year": 1960, "live_to": 70}]}, "plan": null}' \
+  check "simulate" 0 '{"outcome":{*"years":5},"scenarios":\[{"death":\[2030,null\],"weight":1.0}\],"steps":5,"years":\[{*"year":2026}*\]}' \
+  "$engine" simulate
+stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market history yet."}' "$engine" simulate
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
 stdin='' check "call without a method" 2 '' "$engine" call

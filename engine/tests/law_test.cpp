@@ -161,9 +161,23 @@ TEST(Law, MarketplaceApplicableShare) {
 }
 
 TEST(Rounding, HalvesAwayFromZeroLikeTheLibrary) {
-  const double cases[] = {0.5,  1.5,   2.5, -0.5, -1.5, 0.49999999999999994, -0.3, 0.0, -0.0,
-                          1e15 + 0.5, 4503599627370495.5, 9007199254740993.0, 1e300, -1e300,
-                          INFINITY, 302.49999999999994, 302.5};
+  const double cases[] = {0.5,
+                          1.5,
+                          2.5,
+                          -0.5,
+                          -1.5,
+                          0.49999999999999994,
+                          -0.3,
+                          0.0,
+                          -0.0,
+                          1e15 + 0.5,
+                          4503599627370495.5,
+                          9007199254740993.0,
+                          1e300,
+                          -1e300,
+                          INFINITY,
+                          302.49999999999994,
+                          302.5};
   for (double x : cases) {
     EXPECT_EQ(std::signbit(round_half_away(x)), std::signbit(std::round(x))) << x;
     EXPECT_EQ(round_half_away(x), std::round(x)) << x;
