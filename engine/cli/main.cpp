@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | "
-    "simulate [FILE] | --help";
+    "simulate [FILE] | optimize [FILE] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
@@ -33,6 +33,7 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
                                        year's figures ("agi", "ira", "age", ...), "state", "price"
                                        and "override"
   kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who"}
+  kestrova-engine optimize [FILE]      search the best plan: {"household", "effort", "warm"}
   kestrova-engine --help               show this text
 
 The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     method = argv[2];
     first_file = 3;
   } else if (command != "clean" && command != "fed" && command != "state" &&
-             command != "simulate") {
+             command != "simulate" && command != "optimize") {
     return usage();
   }
   if (argc > first_file + 1) return usage();
@@ -101,7 +102,9 @@ int main(int argc, char** argv) {
     out = kestrova::federal_return_answer(text);
   else if (command == "state")
     out = kestrova::state_tax_answer(text);
-  else
+  else if (command == "simulate")
     out = kestrova::simulate_answer(text);
+  else
+    out = kestrova::optimize_answer(text);
   return answer(out);
 }

@@ -7,6 +7,7 @@
 #include "fed.h"
 #include "law.h"
 #include "lumpsum.h"
+#include "opt.h"
 #include "states.h"
 
 namespace kestrova {
@@ -190,6 +191,36 @@ std::string simulate_answer(std::string_view input) {
   }
   return write_answer(Json{
       {"outcome", outcome}, {"years", rows}, {"scenarios", scenarios}, {"steps", sim.steps()}});
+}
+
+// The input of an optimization.
+struct OptimizeRequest {
+  Household household;
+  std::string effort;
+  std::optional<Plan> warm;
+
+  template <class Self, class F>
+  static void fields(Self& s, F&& f) {
+    f("household", s.household);
+    f("effort", s.effort);
+    f("warm", s.warm);
+  }
+};
+
+std::string optimize_answer(std::string_view input) {
+  OptimizeRequest req;
+  std::string error;
+  if (!json::read_text(input, req, error))
+    return write_answer(error_answer("Couldn't read the input: " + error));
+  clean(req.household);
+  const Sim sim(req.household);
+  const Effort effort = plan_effort(req.effort);
+  Opt opt(sim, effort.budget, effort.sweeps);
+  const OptResult result = opt.optimize(req.warm);
+  return write_answer(Json{{"plan", result.plan},
+                           {"named", result.named},
+                           {"score", result.score},
+                           {"steps", sim.steps()}});
 }
 
 std::string state_tax_answer(std::string_view input) {

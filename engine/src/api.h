@@ -69,6 +69,10 @@ std::string state_tax_answer(std::string_view input);
 // household's survival scenarios and the simulated-year count.
 std::string simulate_answer(std::string_view input);
 
+// Searches the best plan for a household: {"household", "effort", "warm"};
+// answers the plan, the four named strategies, its score and the work done.
+std::string optimize_answer(std::string_view input);
+
 // Monthly primary insurance amount estimated from a level salary.
 double estimate_pia(double salary, double years);
 

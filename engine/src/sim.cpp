@@ -335,10 +335,8 @@ Outcome Sim::outcome(const St& st, int years) const {
 Outcome Sim::run(const Plan& plan, const Deaths& deaths, std::vector<YearOut>* rows,
                  std::vector<St>* states) const {
   St st = init();
-  std::int32_t last = deaths[0];
-  if (people_ == 2) last = std::max(last, deaths[1]);
-  const int horizon = std::min(years_, std::max(last - start_ + 1, 1));
-  for (int i = 0; i < horizon; ++i) {
+  const int last_year = horizon(deaths);
+  for (int i = 0; i < last_year; ++i) {
     if (states) states->push_back(st);
     if (rows) {
       YearOut row;
@@ -348,7 +346,13 @@ Outcome Sim::run(const Plan& plan, const Deaths& deaths, std::vector<YearOut>* r
       step(i, st, plan, deaths, nullptr);
     }
   }
-  return outcome(st, horizon);
+  return outcome(st, last_year);
+}
+
+int Sim::horizon(const Deaths& deaths) const {
+  std::int32_t last = deaths[0];
+  if (people_ == 2) last = std::max(last, deaths[1]);
+  return std::min(years_, std::max(last - start_ + 1, 1));
 }
 
 Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths& deaths,
@@ -1076,6 +1080,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   probe.federal_tax = fo.l24;
   probe.state_tax = so.tax + so.local;
   probe.net_premium = aca_premium - credit;
+  probe.aca_premium = aca_premium;
   probe.converted = conversion;
   probe.pretax_out = sum(planned) + sum(extra);
   probe.medicare_years = medicare_years;

@@ -126,6 +126,7 @@ struct Probe {
   double federal_tax = 0;
   double state_tax = 0; // state plus local
   double net_premium = 0;
+  double aca_premium = 0; // marketplace premiums before the credit
   double converted = 0;
   double pretax_out = 0;
   double medicare_years = 0;
@@ -228,6 +229,9 @@ public:
 
   Outcome run(const Plan& plan, const Deaths& deaths, std::vector<YearOut>* rows = nullptr,
               std::vector<St>* states = nullptr) const;
+
+  // Years a run lasts under `deaths`: through the last death, within the horizon.
+  int horizon(const Deaths& deaths) const;
   Outcome outcome(const St& st, int years) const;
 
   // What heirs keep of pre-tax money `amount` (dollars of the end year).
@@ -244,6 +248,7 @@ public:
   int people() const { return people_; }
   int start() const { return start_; }
   int years() const { return years_; }
+  int slots() const { return slots_; }
   double price(int slot) const { return price_[static_cast<std::size_t>(slot)]; }
   const Law& law(int slot) const { return law_[static_cast<std::size_t>(slot)]; }
   int state_at(int slot) const { return state_[static_cast<std::size_t>(slot)]; }

@@ -1,0 +1,545 @@
+#include "opt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rounding.h"
+
+namespace kestrova {
+namespace {
+
+// A change is kept only when it raises the score by more than this.
+constexpr double kMargin = 0.5;
+// A round of sweeps counts as progress only above this.
+constexpr double kRoundMargin = 1.0;
+
+double& entry(std::vector<double>& xs, int i) { return xs[static_cast<std::size_t>(i)]; }
+
+double at(const std::vector<double>& xs, int i) {
+  return i < static_cast<int>(xs.size()) ? xs[static_cast<std::size_t>(i)] : 0;
+}
+
+std::vector<double>& vector_of(Plan& plan, int coord) {
+  return coord == kDraw ? plan.draw : coord == kInherited ? plan.inh : plan.unwind;
+}
+
+template <class T>
+void pad_to(std::vector<T>& xs, int length, T with) {
+  if (static_cast<int>(xs.size()) < length) xs.resize(static_cast<std::size_t>(length), with);
+}
+
+YearIn year_in(const Plan& plan, int i) {
+  return {at(plan.draw, i), at(plan.inh, i), at(plan.unwind, i)};
+}
+
+bool same_amounts(const Plan& a, const Plan& b) {
+  return a.draw == b.draw && a.inh == b.inh && a.unwind == b.unwind;
+}
+
+} // namespace
+
+Effort plan_effort(const std::string& effort) {
+  if (effort == "quick") return {600'000, 2};
+  if (effort == "deep") return {8'000'000, 12};
+  return {3'000'000, 30};
+}
+
+Effort compare_effort(const std::string& effort) {
+  if (effort == "full") return {3'000'000, 30};
+  if (effort == "deep") return {8'000'000, 12};
+  return {900'000, 3};
+}
+
+Opt::Opt(const Sim& sim, std::uint64_t budget, int sweeps)
+    : sim_(sim), budget_(budget), sweeps_(sweeps), scenarios_(sim.scenarios()) {}
+
+double Opt::score(const Plan& plan) const {
+  double total = 0;
+  for (const Scenario& s : scenarios_) total += s.weight * sim_.run(plan, s.death).score;
+  return total;
+}
+
+Opt::Saved Opt::states(const Plan& plan) const {
+  Saved saved;
+  for (const Scenario& s : scenarios_) {
+    saved.states.emplace_back();
+    saved.scores.push_back(sim_.run(plan, s.death, nullptr, &saved.states.back()).score);
+  }
+  return saved;
+}
+
+double Opt::score_from(int k, const Saved& saved, const Plan& plan) const {
+  double total = 0;
+  for (std::size_t s = 0; s < scenarios_.size(); ++s) {
+    const std::vector<St>& list = saved.states[s];
+    double scenario_score = saved.scores[s];
+    if (k < static_cast<int>(list.size())) {
+      St st = list[static_cast<std::size_t>(k)];
+      const Deaths& deaths = scenarios_[s].death;
+      const int horizon = sim_.horizon(deaths);
+      for (int i = k; i < horizon; ++i) sim_.step(i, st, plan, deaths, nullptr);
+      scenario_score = sim_.outcome(st, horizon).score;
+    }
+    total += scenarios_[s].weight * scenario_score;
+  }
+  return total;
+}
+
+void Opt::pad(Plan& plan) const {
+  const int years = sim_.years();
+  pad_to(plan.draw, years, 0.0);
+  pad_to(plan.guard, years, std::uint8_t{0});
+  pad_to(plan.inh, years, 0.0);
+  pad_to(plan.unwind, years, 0.0);
+}
+
+Plan Opt::baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& claims) const {
+  const Household& h = sim_.household();
+  const int years = sim_.years();
+  Plan plan;
+  plan.claim = claims;
+  plan.draw.assign(static_cast<std::size_t>(years), 0);
+  plan.guard.assign(static_cast<std::size_t>(years), 0);
+  plan.inh.assign(static_cast<std::size_t>(years), 0);
+  plan.unwind.assign(static_cast<std::size_t>(years), 0);
+  if (h.advisor.active)
+    for (int i = 0; i < std::min<int>(years, static_cast<int>(h.advisor.years)); ++i)
+      entry(plan.unwind, i) = 1e12; // sell everything; the ceiling caps it later
+  if (mode == 0) return plan;
+
+  const Deaths deaths = sim_.deaths_for(Who::Both);
+  St st = sim_.init();
+  for (int i = 0; i < sim_.horizon(deaths); ++i) {
+    const auto trial = [&](double draw) {
+      St copy = st;
+      YearIn in = year_in(plan, i);
+      in.draw = draw;
+      return sim_.year(i, copy, in, plan, deaths, nullptr);
+    };
+    // The largest draw in [0, high] whose probe stays inside `inside`.
+    const auto bisect = [&](double high, auto inside) {
+      double low = 0;
+      for (int t = 0; t < 40 && high - low >= 1; ++t) {
+        const double mid = (low + high) / 2;
+        (inside(trial(mid)) ? low : high) = mid;
+      }
+      return low;
+    };
+    const Probe none = trial(0);
+    const int status = none.joint ? 1 : 0;
+    const double line =
+        sim_.law(i).tops[static_cast<std::size_t>(status)][static_cast<std::size_t>(bracket)];
+    const auto below_line = [&](const Probe& p) { return p.ordinary_income < line; };
+    double draw = 0;
+    const double pretax = (st.pretax[0] + st.pretax[1]) / sim_.price(i);
+    if (below_line(none) && pretax > 0)
+      draw = below_line(trial(pretax)) ? pretax : bisect(pretax, below_line);
+    if (mode == 2 && draw > 0) {
+      const Law& ahead = sim_.law(std::min(i + 2, sim_.slots() - 1));
+      const double medicare_line = ahead.irmaa_thr[static_cast<std::size_t>(status)][0];
+      const auto under = [&](const Probe& p) { return p.magi <= medicare_line; };
+      if (!under(trial(draw))) draw = under(none) ? bisect(draw, under) : 0;
+    }
+    entry(plan.draw, i) = draw;
+    YearIn in = year_in(plan, i);
+    sim_.year(i, st, in, plan, deaths, nullptr);
+  }
+  return plan;
+}
+
+std::vector<std::uint32_t> Opt::claim_options(int k) const {
+  const Person& p = sim_.household().people[static_cast<std::size_t>(k)];
+  if (p.claim != 0 || p.ss_now > 0 || !(p.pia > 0))
+    return {p.claim != 0 ? p.claim : static_cast<std::uint32_t>(sim_.fra(k))};
+  const double age_months = std::ceil((sim_.start() - sim_.birth_time(k)) * 12);
+  const auto now = static_cast<std::uint32_t>(std::max(age_months, 744.0));
+  if (now >= 840) return {840};
+  std::vector<std::uint32_t> options;
+  if (now % 12 != 0) options.push_back(now);
+  for (std::uint32_t m = 744; m <= 840; m += 12)
+    if (m >= now && std::find(options.begin(), options.end(), m) == options.end())
+      options.push_back(m);
+  return options;
+}
+
+double Opt::search_claims(Plan& plan, double best) const {
+  const std::vector<std::uint32_t> first = claim_options(0);
+  const std::vector<std::uint32_t> second =
+      sim_.people() == 2 ? claim_options(1) : std::vector<std::uint32_t>{plan.claim[1]};
+  if (first.size() * second.size() < 2) return best;
+  std::array<std::uint32_t, 2> kept = plan.claim;
+  for (std::uint32_t a : first) {
+    for (std::uint32_t b : second) {
+      if (spent()) break;
+      plan.claim = {a, b};
+      const double s = score(plan);
+      if (s > best + kMargin) {
+        best = s;
+        kept = plan.claim;
+      }
+    }
+  }
+  plan.claim = kept;
+  return best;
+}
+
+double Opt::search_switches(Plan& plan, double best) const {
+  const Household& h = sim_.household();
+  if (!(h.taxable > 0) && h.lots.empty()) return best;
+  static constexpr double kKeeps[] = {1.0, 0.8, 0.6, 0.4, 0.2, 0.0};
+  const double keep0 = plan.keep;
+  const bool harvest0 = plan.harvest;
+  double kept_keep = keep0;
+  bool kept_harvest = harvest0;
+  for (double keep : kKeeps) {
+    for (bool harvest : {false, true}) {
+      if (keep == keep0 && harvest == harvest0) continue;
+      if (spent()) break;
+      plan.keep = keep;
+      plan.harvest = harvest;
+      const double s = score(plan);
+      if (s > best + kMargin) {
+        best = s;
+        kept_keep = keep;
+        kept_harvest = harvest;
+      }
+    }
+  }
+  plan.keep = kept_keep;
+  plan.harvest = kept_harvest;
+  return best;
+}
+
+double Opt::available(int y, const St& st, int coord) const {
+  const double P = sim_.price(y);
+  if (coord == kDraw) return (st.pretax[0] + st.pretax[1]) / P;
+  if (coord == kInherited) return (st.inherited[0] + st.inherited[1] + st.inherited[2]) / P;
+  double old = 0;
+  for (int l = 0; l < st.lot_count; ++l)
+    if (st.lots[static_cast<std::size_t>(l)].old) old += st.lots[static_cast<std::size_t>(l)].value;
+  return old / P;
+}
+
+bool Opt::live(int y, const St& st, int coord) const {
+  const Household& h = sim_.household();
+  if (coord == kDraw) return true;
+  if (coord == kInherited) {
+    if (!(available(y, st, coord) > 1)) return false;
+    const int year = sim_.start() + y;
+    for (const Inherited& acct : h.inherited)
+      if (acct.death_year > year - 10) return true;
+    return false;
+  }
+  const Advisor& adv = h.advisor;
+  return adv.active && (adv.years == 0 || y < static_cast<int>(adv.years)) &&
+         available(y, st, coord) > 1;
+}
+
+std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, const Deaths& deaths,
+                                       int coord) const {
+  const double A = available(y, st, coord);
+  const std::vector<double>& values = coord == kDraw        ? plan.draw
+                                      : coord == kInherited ? plan.inh
+                                                            : plan.unwind;
+  const double u = std::min(at(values, y), A);
+  const int current_guard = coord == kDraw && y < static_cast<int>(plan.guard.size())
+                                ? plan.guard[static_cast<std::size_t>(y)]
+                                : 0;
+  std::vector<Candidate> list{{0, 0}, {u, current_guard}};
+  if (A < 1) return list;
+  list.push_back({A, 0});
+
+  // The grid, one trial year each.
+  std::vector<double> grid{0};
+  for (double v = 10'000; v <= 400'000 && v < A; v += 10'000) grid.push_back(v);
+  for (double v = 450'000; v < A; v *= 1.25) grid.push_back(v);
+  grid.push_back(A);
+  const auto run = [&](double value) {
+    St copy = st;
+    YearIn in = year_in(plan, y);
+    (coord == kDraw ? in.draw : coord == kInherited ? in.inh : in.unwind) = value;
+    return sim_.year(y, copy, in, plan, deaths, nullptr);
+  };
+  std::vector<Probe> probes;
+  probes.reserve(grid.size());
+  for (double v : grid) probes.push_back(run(v));
+
+  // Targets: (metric, line, guard code).
+  enum Metric { kOrdinary, kTaxable, kMagi, kAgi, kAcaMagi, kCombined, kSsGap };
+  struct Target {
+    Metric metric;
+    double line;
+    int guard;
+  };
+  const auto metric_of = [](Metric m, const Probe& p) {
+    switch (m) {
+    case kOrdinary:
+      return p.ordinary_income;
+    case kTaxable:
+      return p.taxable_income;
+    case kMagi:
+      return p.magi;
+    case kAgi:
+      return p.agi;
+    case kAcaMagi:
+      return p.aca_magi;
+    case kCombined:
+      return p.combined_income;
+    case kSsGap:
+      return p.taxable_ss - 0.85 * p.gross_ss;
+    }
+    return 0.0;
+  };
+  const Probe& first = probes.front();
+  const auto s = static_cast<std::size_t>(first.joint ? 1 : 0);
+  const Law& law = sim_.law(y);
+  const Law& ahead = sim_.law(std::min(y + 2, sim_.slots() - 1));
+  std::vector<Target> targets;
+  for (double top : law.tops[s]) targets.push_back({kOrdinary, top, 0});
+  targets.push_back({kTaxable, law.cg0[s], 0});
+  targets.push_back({kTaxable, law.cg15[s], 0});
+  for (int t = 0; t < 5; ++t)
+    targets.push_back({kMagi, ahead.irmaa_thr[s][static_cast<std::size_t>(t)], t + 1});
+  targets.push_back({kMagi, law.niit_thr[s], 0});
+  if (law.senior > 0) {
+    targets.push_back({kAgi, law.senior_thr[s], 0});
+    targets.push_back({kAgi, law.senior_thr[s] + law.senior / 0.06, 0});
+  }
+  if (first.aca_premium > 0) targets.push_back({kAcaMagi, 4 * law.fpl[first.joint ? 1 : 0], 6});
+  if (first.gross_ss > 0) {
+    targets.push_back({kCombined, law.ss_base[s], 0});
+    targets.push_back({kCombined, law.ss_adj[s], 0});
+    targets.push_back({kSsGap, -1, 0});
+  }
+  const int state = sim_.state_at(y);
+  if (state == st::NJ) {
+    targets.push_back({kAgi, 100'000, 7});
+    targets.push_back({kAgi, 125'000, 8});
+    targets.push_back({kAgi, 150'000, 9});
+  } else if (state == st::NM) {
+    targets.push_back({kAgi, first.joint ? 150'000.0 : 100'000.0, 7});
+  } else if (state == st::RI) {
+    targets.push_back({kAgi, first.joint ? 133'750.0 : 107'000.0, 7});
+  }
+
+  // Each target crossed on the grid: the largest value still below its line,
+  // and for lines without a guard the first dollar over it.
+  for (const Target& t : targets) {
+    std::size_t g = 1;
+    while (g < grid.size() && !(metric_of(t.metric, probes[g - 1]) < t.line &&
+                                metric_of(t.metric, probes[g]) >= t.line))
+      ++g;
+    if (g >= grid.size()) continue;
+    double low = grid[g - 1], high = grid[g];
+    for (int trial = 0; trial < 14 && high - low >= 1; ++trial) {
+      const double mid = (low + high) / 2;
+      (metric_of(t.metric, run(mid)) < t.line ? low : high) = mid;
+    }
+    list.push_back({low, coord == kDraw ? t.guard : 0});
+    if (t.guard == 0) list.push_back({low + 1, 0});
+  }
+
+  std::vector<Candidate> kept;
+  for (const Candidate& c : list)
+    if (std::isfinite(c.value) && c.value <= A + 0.5) kept.push_back(c);
+  std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
+    return a.value < b.value || (a.value == b.value && a.guard < b.guard);
+  });
+  std::vector<Candidate> out;
+  for (const Candidate& c : kept)
+    if (out.empty() || std::fabs(c.value - out.back().value) > 1.0) out.push_back(c);
+  return out;
+}
+
+double Opt::sweep(Plan& plan, double best, int k) const {
+  pad(plan);
+  const Household& h = sim_.household();
+  std::vector<int> coords{kDraw};
+  if (!h.inherited.empty()) coords.push_back(kInherited);
+  if (h.advisor.active) coords.push_back(kUnwind);
+  Saved saved = states(plan);
+  const Deaths& base = scenarios_.front().death;
+
+  for (int y = k; y < sim_.years(); ++y) {
+    for (int c : coords) {
+      const std::vector<St>& first_states = saved.states.front();
+      if (y >= static_cast<int>(first_states.size()) || spent()) return best;
+      const St& S = first_states[static_cast<std::size_t>(y)];
+      if (!live(y, S, c)) continue;
+      std::vector<double>& values = vector_of(plan, c);
+      double& value = entry(values, y);
+      std::uint8_t& guard = plan.guard[static_cast<std::size_t>(y)];
+      const double value0 = value;
+      const std::uint8_t guard0 = guard;
+      const double A = available(y, S, c);
+
+      // Tries the year's value (and guard); keeps it when the score improves.
+      const auto attempt = [&](double v, std::uint8_t g) {
+        const double kept_value = value;
+        const std::uint8_t kept_guard = guard;
+        value = v;
+        if (c == kDraw) guard = g;
+        const double s = score_from(y, saved, plan);
+        if (s > best + kMargin) {
+          best = s;
+          return true;
+        }
+        value = kept_value;
+        guard = kept_guard;
+        return false;
+      };
+
+      // Candidate pass.
+      for (const Candidate& cand : candidates(y, S, plan, base, c)) {
+        if (spent()) break;
+        const bool differs =
+            std::fabs(cand.value - value) >= 0.5 || (c == kDraw && cand.guard != guard);
+        if (differs) attempt(cand.value, static_cast<std::uint8_t>(cand.guard));
+      }
+
+      // The next value in a direction, or nothing when the move is too small:
+      // a blocked step down turns into a step up.
+      const auto moved = [&](double step, int direction) -> std::optional<double> {
+        double v = std::clamp(value + direction * step, 0.0, A);
+        if (std::fabs(v - value) < 0.5) {
+          if (direction > 0) return std::nullopt;
+          v = std::clamp(value + step, 0.0, A);
+          if (std::fabs(v - value) < 0.5) return std::nullopt;
+        }
+        return v;
+      };
+
+      // Step pass.
+      for (double step : {8'000.0, 3'000.0, 1'000.0})
+        for (int direction : {-1, 1}) {
+          if (spent()) break;
+          if (const auto v = moved(step, direction)) attempt(*v, guard);
+        }
+
+      // Pair pass: move money between this year and the next at 6% a year.
+      const int next_year = y + 1;
+      if (next_year < static_cast<int>(values.size()) &&
+          next_year < static_cast<int>(first_states.size()) &&
+          live(next_year, first_states[static_cast<std::size_t>(next_year)], c)) {
+        double& next = entry(values, next_year);
+        for (double step : {40'000.0, 15'000.0, 5'000.0})
+          for (int direction : {-1, 1}) {
+            if (spent()) break;
+            const auto v = moved(step, direction);
+            if (!v) continue;
+            const double next0 = next;
+            next = std::max(next - 1.06 * (*v - value), 0.0);
+            if (!attempt(*v, guard)) next = next0;
+          }
+      }
+
+      if (std::fabs(value - value0) > 0.5 || guard != guard0) saved = states(plan);
+    }
+  }
+  return best;
+}
+
+void Opt::refine(Plan& plan, int k) {
+  pad(plan);
+  double best = score(plan);
+  for (int round = 0; round < 30; ++round) {
+    if (spent()) break;
+    const double before = best;
+    best = sweep(plan, best, k);
+    if (!(best > before + kRoundMargin)) break;
+  }
+}
+
+OptResult Opt::optimize(const std::optional<Plan>& warm) {
+  const Household& h = sim_.household();
+  std::array<std::uint32_t, 2> claims = Plan{}.claim;
+  for (int k = 0; k < sim_.people(); ++k) {
+    const std::uint32_t own = h.people[static_cast<std::size_t>(k)].claim;
+    claims[static_cast<std::size_t>(k)] = own != 0 ? own : static_cast<std::uint32_t>(sim_.fra(k));
+  }
+
+  OptResult result;
+  result.named = {{"nothing", "Required withdrawals only", baseline(0, 0, claims)},
+                  {"fill12", "Fill the 12% bracket", baseline(1, 1, claims)},
+                  {"fill22", "Fill the 22% bracket", baseline(1, 2, claims)},
+                  {"fill24", "Fill the 24% bracket", baseline(1, 3, claims)}};
+  std::vector<Plan> seeds;
+  for (const Named& n : result.named) seeds.push_back(n.plan);
+  seeds.push_back(baseline(2, 2, claims));
+  if (!h.inherited.empty()) {
+    for (std::size_t from_seed : {std::size_t{0}, std::size_t{1}}) {
+      Plan spread = seeds[from_seed];
+      for (const Inherited& acct : h.inherited) {
+        const int from = std::max(sim_.start(), acct.death_year + 1);
+        const int to = acct.death_year + 10;
+        const double each = acct.balance / std::max(1, to - from + 1);
+        for (int year = from; year <= to; ++year) {
+          const int i = year - sim_.start();
+          if (i >= 0 && i < static_cast<int>(spread.inh.size())) entry(spread.inh, i) += each;
+        }
+      }
+      seeds.push_back(spread);
+    }
+  }
+
+  std::vector<std::pair<double, Plan>> scored;
+  for (const Plan& seed : seeds) scored.emplace_back(score(seed), seed);
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Plan> starts{scored[0].second, scored[1].second};
+
+  if (warm) {
+    Plan copy = *warm;
+    const int years = sim_.years();
+    pad_to(copy.draw, years, copy.draw.empty() ? 0.0 : copy.draw.back());
+    pad_to(copy.guard, years, std::uint8_t{0});
+    pad_to(copy.inh, years, 0.0);
+    pad_to(copy.unwind, years, 0.0);
+    const int window = static_cast<int>(h.advisor.years);
+    if (window > 0 && window < years)
+      for (int i = window; i < years; ++i) entry(copy.unwind, i) = 0;
+    if (!same_amounts(copy, starts[0]) && !same_amounts(copy, starts[1])) starts.push_back(copy);
+  }
+
+  Plan best_plan;
+  double best_score = 0;
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    Plan plan = starts[n];
+    double s = score(plan);
+    s = search_claims(plan, s);
+    s = search_switches(plan, s);
+    for (int r = 0; r < sweeps_; ++r) {
+      if (spent()) break;
+      const double before = s;
+      s = sweep(plan, s, 0);
+      if (r == 0 || r % 3 == 2) {
+        s = search_claims(plan, s);
+        s = search_switches(plan, s);
+      }
+      if (!(s > before + kRoundMargin)) break;
+    }
+    if (n == 0 || s > best_score) {
+      best_plan = plan;
+      best_score = s;
+    }
+  }
+
+  // Whole dollars where that costs nothing.
+  const double exact = score(best_plan);
+  result.plan = best_plan;
+  result.score = exact;
+  for (const bool down : {false, true}) {
+    Plan rounded = best_plan;
+    for (std::vector<double>* xs : {&rounded.draw, &rounded.inh, &rounded.unwind})
+      for (double& x : *xs) x = down ? std::floor(x) : round_half_away(x);
+    const double s = score(rounded);
+    if (s >= exact - 1.0) {
+      result.plan = rounded;
+      result.score = s;
+      break;
+    }
+  }
+  return result;
+}
+
+} // namespace kestrova
