@@ -450,6 +450,19 @@ void Opt::refine(Plan& plan, int k) {
   }
 }
 
+Plan Opt::warm_start(const Plan& warm) const {
+  Plan copy = warm;
+  const int years = sim_.years();
+  pad_to(copy.draw, years, copy.draw.empty() ? 0.0 : copy.draw.back());
+  pad_to(copy.guard, years, std::uint8_t{0});
+  pad_to(copy.inh, years, 0.0);
+  pad_to(copy.unwind, years, 0.0);
+  const int window = static_cast<int>(sim_.household().advisor.years);
+  if (window > 0 && window < years)
+    for (int i = window; i < years; ++i) entry(copy.unwind, i) = 0;
+  return copy;
+}
+
 OptResult Opt::optimize(const std::optional<Plan>& warm) {
   const Household& h = sim_.household();
   std::array<std::uint32_t, 2> claims = Plan{}.claim;
@@ -489,15 +502,7 @@ OptResult Opt::optimize(const std::optional<Plan>& warm) {
   std::vector<Plan> starts{scored[0].second, scored[1].second};
 
   if (warm) {
-    Plan copy = *warm;
-    const int years = sim_.years();
-    pad_to(copy.draw, years, copy.draw.empty() ? 0.0 : copy.draw.back());
-    pad_to(copy.guard, years, std::uint8_t{0});
-    pad_to(copy.inh, years, 0.0);
-    pad_to(copy.unwind, years, 0.0);
-    const int window = static_cast<int>(h.advisor.years);
-    if (window > 0 && window < years)
-      for (int i = window; i < years; ++i) entry(copy.unwind, i) = 0;
+    const Plan copy = warm_start(*warm);
     if (!same_amounts(copy, starts[0]) && !same_amounts(copy, starts[1])) starts.push_back(copy);
   }
 

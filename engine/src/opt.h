@@ -58,6 +58,10 @@ public:
 
   OptResult optimize(const std::optional<Plan>& warm);
 
+  // The page's previous plan made a start: its vectors padded to the horizon
+  // (draws with the last draw) and unwinding cut at the advisor's window.
+  Plan warm_start(const Plan& warm) const;
+
   // Improves the plan's years from k on.
   void refine(Plan& plan, int k);
 

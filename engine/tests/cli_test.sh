@@ -62,6 +62,9 @@ stdin='{"household": {"married": false, "people": [{"birth_year": 1960, "live_to
   check "simulate" 0 '{"outcome":{*"years":5},"scenarios":\[{"death":\[2030,null\],"weight":1.0}\],"steps":5,"years":\[{*"year":2026}*\]}' \
   "$engine" simulate
 stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market history yet."}' "$engine" simulate
+stdin='{"household": {"married": false, "people": [{"birth_year": 1950, "live_to": 80, "pretax": 300000, "pia": 2000}]}, "effort": "quick"}' \
+  check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":\[840,804\],*},"score":*,"steps":*}' \
+  "$engine" optimize
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
 stdin='' check "call without a method" 2 '' "$engine" call

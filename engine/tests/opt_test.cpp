@@ -1,0 +1,192 @@
+#include "opt.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "api.h"
+
+namespace kestrova {
+namespace {
+
+Household make(const std::string& text) {
+  Household h;
+  std::string error;
+  EXPECT_TRUE(json::read_text(text, h, error)) << error;
+  clean(h);
+  return h;
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(KESTROVA_HOUSEHOLDS) + "/" + name + ".json");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(Opt, ClaimOptions) {
+  // Born July 1961: 773.5 months old at the start.
+  const Sim sim(make(R"({"people": [{"birth_year": 1961, "birth_month": 7, "pia": 2000},
+      {"birth_year": 1958, "pia": 1500, "claim": 800}]})"));
+  const Opt opt(sim, 1'000'000, 2);
+  EXPECT_EQ(opt.claim_options(0), (std::vector<std::uint32_t>{774, 780, 792, 804, 816, 828, 840}));
+  EXPECT_EQ(opt.claim_options(1), (std::vector<std::uint32_t>{800})); // fixed
+  const struct {
+    const char* person;
+    std::vector<std::uint32_t> options;
+  } cases[] = {
+      {R"({"birth_year": 1970, "pia": 1000})",
+       {744, 756, 768, 780, 792, 804, 816, 828, 840}}, // not yet 62
+      {R"({"birth_year": 1950, "pia": 1000})", {840}}, // past 70
+      {R"({"birth_year": 1964, "birth_month": 1, "pia": 1000})",
+       {744, 756, 768, 780, 792, 804, 816, 828, 840}},
+      {R"({"birth_year": 1960, "ss_now": 900, "pia": 1000})", {804}}, // already paid
+      {R"({"birth_year": 1960})", {804}},                             // no benefit
+  };
+  for (const auto& c : cases) {
+    const Sim s(make(std::string(R"({"people": [)") + c.person + "]}"));
+    EXPECT_EQ(Opt(s, 1, 1).claim_options(0), c.options) << c.person;
+  }
+}
+
+TEST(Opt, SearchesThatHaveNothingToTry) {
+  // One person, fixed claim, no taxable money: no claim or switch trial runs.
+  const Sim sim(make(R"({"people": [{"birth_year": 1960, "pia": 2000, "claim": 800,
+      "pretax": 500000}]})"));
+  const Opt opt(sim, 10'000'000, 2);
+  Plan plan;
+  const double s = opt.score(plan);
+  const std::uint64_t before = sim.steps();
+  EXPECT_EQ(opt.search_claims(plan, s), s);
+  EXPECT_EQ(opt.search_switches(plan, s), s);
+  EXPECT_EQ(sim.steps(), before);
+}
+
+TEST(Opt, Candidates) {
+  const Sim tiny(make(R"({"people": [{"birth_year": 1960, "pretax": 0.5}]})"));
+  const Opt small(tiny, 1'000'000, 2);
+  Plan plan;
+  plan.draw = {0.25};
+  plan.guard = {3};
+  const std::vector<Candidate> two =
+      small.candidates(0, tiny.init(), plan, tiny.deaths_for(Who::Both), kDraw);
+  ASSERT_EQ(two.size(), 2U);
+  EXPECT_EQ(two[1].value, 0.25);
+  EXPECT_EQ(two[1].guard, 3);
+
+  const auto guards = [](const char* state, int coord) {
+    const Sim sim(make(std::string(R"({"state": ")") + state + R"(", "people": [
+        {"birth_year": 1960, "pretax": 3000000}], "spend_month": 1000, "cash": 500000,
+        "inherited": [{"balance": 900000, "death_year": 2024}]})"));
+    const Opt opt(sim, 10'000'000, 2);
+    std::vector<int> out;
+    std::vector<double> values;
+    for (const Candidate& c :
+         opt.candidates(0, sim.init(), Plan{}, sim.deaths_for(Who::Both), coord)) {
+      out.push_back(c.guard);
+      values.push_back(c.value);
+    }
+    for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i] - values[i - 1], 1.0);
+    return out;
+  };
+  const auto count = [](const std::vector<int>& xs, int g) {
+    return std::count(xs.begin(), xs.end(), g);
+  };
+  const std::vector<int> nm = guards("NM", kDraw);
+  EXPECT_EQ(count(nm, 7), 1); // one AGI line in New Mexico
+  EXPECT_EQ(count(nm, 8) + count(nm, 9), 0);
+  const std::vector<int> nj = guards("NJ", kDraw);
+  EXPECT_EQ(count(nj, 7) + count(nj, 8) + count(nj, 9), 3);
+  EXPECT_GE(count(nj, 1) + count(nj, 2) + count(nj, 3), 1); // Medicare lines with their guards
+  const std::vector<int> inherited = guards("NJ", kInherited);
+  EXPECT_GT(inherited.size(), 10U);
+  EXPECT_EQ(count(inherited, 0), static_cast<long>(inherited.size())); // guards dropped
+}
+
+TEST(Opt, WarmStartPadding) {
+  const Sim sim(make(R"({"people": [{"birth_year": 1960, "pretax": 900000}],
+      "advisor": {"active": true, "years": 3}, "taxable": 100000})"));
+  const Opt opt(sim, 1, 1);
+  Plan warm;
+  warm.draw = {10, 20};
+  warm.unwind = {5, 5, 5, 5, 5};
+  const Plan padded = opt.warm_start(warm);
+  ASSERT_EQ(padded.draw.size(), static_cast<std::size_t>(sim.years()));
+  EXPECT_EQ(padded.draw[1], 20);
+  EXPECT_EQ(padded.draw.back(), 20); // the last draw, not 0
+  EXPECT_EQ(padded.guard.back(), 0);
+  EXPECT_EQ(padded.unwind[2], 5);
+  EXPECT_EQ(padded.unwind[3], 0); // beyond the advisor's window
+  EXPECT_EQ(padded.unwind.back(), 0);
+}
+
+TEST(Opt, OptimizesAndAnswersDeterministically) {
+  const std::string input = R"({"household": )" + fixture("ruth") + R"(, "effort": "quick"})";
+  const std::string first = optimize_answer(input);
+  EXPECT_EQ(first, optimize_answer(input));
+  const json::Json out = json::Json::parse(first);
+  ASSERT_EQ(out["named"].size(), 4U);
+  EXPECT_EQ(out["named"][0]["key"], "nothing");
+  EXPECT_EQ(out["named"][3]["name"], "Fill the 24% bracket");
+  EXPECT_LE(out["steps"].get<double>(), 600'000 + 100'000);
+
+  // Never below the best seed.
+  const Household h = make(fixture("ruth"));
+  const Sim sim(h);
+  Opt opt(sim, 600'000, 2);
+  const OptResult result = opt.optimize(std::nullopt);
+  for (const Named& n : result.named) EXPECT_GE(result.score, opt.score(n.plan) - 1.0) << n.key;
+
+  // A warm plan equal in its yearly amounts to a start adds no third start:
+  // the best named seed is always one of the two starts.
+  const Named* best_named = &result.named[0];
+  for (const Named& n : result.named)
+    if (opt.score(n.plan) > opt.score(best_named->plan)) best_named = &n;
+  const Sim plain(h), again(h), other(h);
+  Opt(plain, 600'000, 2).optimize(std::nullopt);
+  Opt(again, 600'000, 2).optimize(best_named->plan);
+  EXPECT_EQ(again.steps(), plain.steps());
+  Plan different = best_named->plan;
+  different.draw[0] += 5'000;
+  Opt(other, 600'000, 2).optimize(different);
+  EXPECT_GT(other.steps(), plain.steps());
+}
+
+TEST(Opt, ConvertsWhileTheLowBracketsAreOpen) {
+  // A large pre-tax balance, no other income, years before Social Security:
+  // drawing in the low brackets now beats larger required withdrawals later.
+  const Sim sim(make(R"({"people": [{"birth_year": 1966, "pretax": 2500000, "pia": 2500}],
+      "spend_month": 3000, "cash": 200000})"));
+  Opt opt(sim, 600'000, 2);
+  const OptResult result = opt.optimize(std::nullopt);
+  EXPECT_GT(result.plan.draw[0], 30'000);
+  EXPECT_GT(result.plan.draw[1], 30'000);
+  EXPECT_GT(result.score, opt.score(result.named[0].plan) + 10'000);
+}
+
+TEST(Opt, BudgetStopsTheSearch) {
+  const Household h = make(fixture("tom"));
+  const Sim sim(h);
+  Opt opt(sim, 0, 30); // spent before any search: the best seed, rounded
+  const OptResult result = opt.optimize(std::nullopt);
+  double best_seed = -1e300;
+  for (const Named& n : result.named) best_seed = std::max(best_seed, opt.score(n.plan));
+  EXPECT_GE(result.score, best_seed - 1.0);
+}
+
+TEST(Effort, Budgets) {
+  EXPECT_EQ(plan_effort("quick").budget, 600'000U);
+  EXPECT_EQ(plan_effort("quick").sweeps, 2);
+  EXPECT_EQ(plan_effort("deep").budget, 8'000'000U);
+  EXPECT_EQ(plan_effort("full").budget, 3'000'000U);
+  EXPECT_EQ(plan_effort("").sweeps, 30);
+  EXPECT_EQ(compare_effort("full").budget, 3'000'000U);
+  EXPECT_EQ(compare_effort("deep").sweeps, 12);
+  EXPECT_EQ(compare_effort("quick").budget, 900'000U);
+  EXPECT_EQ(compare_effort("").sweeps, 3);
+}
+
+} // namespace
+} // namespace kestrova
