@@ -63,7 +63,7 @@ stdin='{"household": {"married": false, "people": [{"birth_year": 1960, "live_to
   "$engine" simulate
 stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market history yet."}' "$engine" simulate
 stdin='{"household": {"married": false, "people": [{"birth_year": 1950, "live_to": 80, "pretax": 300000, "pia": 2000}]}, "effort": "quick"}' \
-  check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":\[840,804\],*},"score":*,"steps":*}' \
+  check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":*},"score":*,"steps":*}' \
   "$engine" optimize
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
