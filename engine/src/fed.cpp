@@ -11,7 +11,7 @@ namespace {
 double whole(double x) { return round_half_away(x); }
 
 // An amount that cannot be negative, in whole dollars.
-double whole_amount(double x) { return whole(std::max(x, 0.0)); }
+double whole_amount(double x) { return x > 0 ? whole(x) : 0; }
 
 // x × num ÷ den with one rounding only: for whole-dollar x the product is
 // exact, so a rate such as 7.5% (75 / 1000) is applied without the error of

@@ -7,14 +7,17 @@
 namespace kestrova {
 
 // The same result as std::round, without the library call that the hot
-// paths (every pass of every simulated year) would otherwise pay for.
+// paths (every pass of every simulated year) would otherwise pay for: the
+// float unit rounds to the nearest integer (halves to even) when 1.5 × 2^52
+// is added and taken away, and halves are then moved away from zero.
 inline double round_half_away(double x) {
-  if (!(std::fabs(x) < 4503599627370496.0)) return x; // 2^52 and up: already whole
-  const double whole = static_cast<double>(static_cast<std::int64_t>(x)); // toward zero
-  const double rest = x - whole;                                          // exact
-  if (rest >= 0.5) return whole + 1;
-  if (rest <= -0.5) return whole - 1;
-  return whole != 0 ? whole : std::copysign(0.0, x); // −0.3 rounds to −0
+  constexpr double kShift = 6755399441055744.0; // 1.5 × 2^52
+  if (!(std::fabs(x) < 2251799813685248.0)) return x; // 2^51 and up: already whole
+  double r = (x + kShift) - kShift;
+  const double rest = x - r; // exact
+  if (rest == 0.5 && x > 0) r += 1;
+  else if (rest == -0.5 && x < 0) r -= 1;
+  return std::copysign(r, x); // −0.3 rounds to −0
 }
 
 } // namespace kestrova
