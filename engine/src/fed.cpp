@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrova {
 namespace {
@@ -20,6 +21,11 @@ double share(double x, double num, double den) { return x * num / den; }
 
 // x × percent rounded to cents, for whole-dollar x.
 double cents_of(double x, double percent) { return round_half_away(x * percent) / 100; }
+
+// The start of the Tax Table row of width `width` holding whole-dollar x ≥ 0.
+double row_start(double x, double width) {
+  return static_cast<double>(static_cast<std::int64_t>(x / width)) * width;
+}
 
 constexpr double kRatePercent[7] = {10, 12, 22, 24, 32, 35, 37};
 
@@ -182,9 +188,9 @@ double tax_table(double amount, const Law& law, bool joint) {
   else if (x < 25)
     midpoint = 20;
   else if (x < 3'000)
-    midpoint = std::floor(x / 25) * 25 + 12.5;
+    midpoint = row_start(x, 25) + 12.5;
   else
-    midpoint = std::floor(x / 50) * 50 + 25;
+    midpoint = row_start(x, 50) + 25;
   return whole(bracket_tax(midpoint, tops));
 }
 

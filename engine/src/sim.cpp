@@ -497,7 +497,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     const double start_time = birth_time_[owner] + pen.start_age;
     const double g = clamp01(y + 1 - start_time);
     if (g == 0) continue;
-    const double raises = std::max(std::floor(y - start_time), 0.0);
+    const double since = y - start_time; // whole years of raises, from the first full year
+    const double raises = since > 0 ? static_cast<double>(static_cast<std::int64_t>(since)) : 0;
     const double amount = pen.amount * std::pow(1 + pen.cola, raises) * g;
     int to = -1;
     double received = 0;
