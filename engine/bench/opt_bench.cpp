@@ -3,24 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fixtures.h"
 #include "opt.h"
 
 namespace kestrova {
 namespace {
 
 Household sample(const std::string& name) {
-  std::ifstream file(std::string(KESTROVA_HOUSEHOLDS) + "/" + name + ".json");
-  std::stringstream text;
-  text << file.rdbuf();
-  Household h;
-  std::string error;
-  if (!json::read_text(text.str(), h, error)) std::abort();
-  clean(h);
-  return h;
+  return fixtures::household(fixtures::sample_text(name));
 }
 
 void optimize(benchmark::State& state, const std::string& name, const std::string& effort) {

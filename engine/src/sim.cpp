@@ -393,9 +393,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     row->pretax = st.pretax[0] + st.pretax[1];
     row->roth = st.roth[0] + st.roth[1];
     row->cash = st.cash;
-    row->taxable = 0;
-    for (int l = 0; l < st.lot_count; ++l)
-      row->taxable += st.lots[static_cast<std::size_t>(l)].value;
+    row->taxable = st.lots_value();
   }
 
   // 1. Wages and payroll.
@@ -1137,9 +1135,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     row->end_pretax = st.pretax[0] + st.pretax[1];
     row->end_roth = st.roth[0] + st.roth[1];
     row->end_cash = st.cash;
-    row->end_taxable = 0;
-    for (int l = 0; l < st.lot_count; ++l)
-      row->end_taxable += st.lots[static_cast<std::size_t>(l)].value;
+    row->end_taxable = st.lots_value();
     row->inherited = probe.inherited;
     row->inherited_req = sum(inh_req);
     row->inherited_left = st.inherited[0] + st.inherited[1] + st.inherited[2];

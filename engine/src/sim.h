@@ -102,6 +102,13 @@ struct St {
   double shortfall = 0; // running, start-year dollars
   double fees = 0;      // running, start-year dollars
   std::int32_t first_short = 0;
+
+  // Market value of the taxable lots.
+  double lots_value() const {
+    double total = 0;
+    for (int l = 0; l < lot_count; ++l) total += lots[static_cast<std::size_t>(l)].value;
+    return total;
+  }
 };
 
 // The year's three plan amounts, start-year dollars.

@@ -1,30 +1,17 @@
 #include "opt.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "fixtures.h"
 
 namespace kestrova {
 namespace {
 
-Household make(const std::string& text) {
-  Household h;
-  std::string error;
-  EXPECT_TRUE(json::read_text(text, h, error)) << error;
-  clean(h);
-  return h;
-}
-
-std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(KESTROVA_HOUSEHOLDS) + "/" + name + ".json");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+Household make(const std::string& text) { return fixtures::household(text); }
+std::string fixture(const std::string& name) { return fixtures::sample_text(name); }
 
 TEST(Opt, ClaimOptions) {
   // Born July 1961: 773.5 months old at the start.

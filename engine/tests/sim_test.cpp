@@ -1,31 +1,18 @@
 #include "sim.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "fixtures.h"
 
 namespace kestrova {
 namespace {
 
-Household make(const std::string& text) {
-  Household h;
-  std::string error;
-  EXPECT_TRUE(json::read_text(text, h, error)) << error;
-  clean(h);
-  return h;
-}
-
-std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(KESTROVA_HOUSEHOLDS) + "/" + name + ".json");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+Household make(const std::string& text) { return fixtures::household(text); }
+std::string fixture(const std::string& name) { return fixtures::sample_text(name); }
 
 // Runs one year from the start state and returns its row and the state after it.
 struct OneYear {
