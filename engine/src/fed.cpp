@@ -196,6 +196,12 @@ double tax_table(double amount, const Law& law, bool joint) {
 
 FedOut federal_return(const FedIn& in, const Law& law) {
   FedOut r;
+  federal_return(in, law, r);
+  return r;
+}
+
+void federal_return(const FedIn& in, const Law& law, FedOut& r) {
+  r = FedOut{};
   r.joint = in.joint;
   const int s = in.joint ? 1 : 0;
   const double seniors = in.seniors;
@@ -284,7 +290,6 @@ FedOut federal_return(const FedIn& in, const Law& law) {
   r.magi = r.l2a + r.l11;
   r.aca_magi = r.magi + r.l6a - r.l6b;
   carryover(sd, r.ti_raw);
-  return r;
 }
 
 void to_json(json::Json& j, const FedOut& r) {

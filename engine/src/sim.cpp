@@ -780,10 +780,53 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   std::array<double, 3> inh_extra{};
   double from_req = 0, from_cash = 0, from_planned = 0, from_roth = 0, shortfall = 0, surplus = 0;
   double sale_st = 0, sale_lt = 0, conversion = 0, penalty = 0, total = 0, credit = 0;
-  FedIn fi;
   FedOut fo;
-  StateIn si;
   StateOut so;
+
+  // What every pass reads unchanged: the lots' gain fractions, the balances
+  // left for extra withdrawals, and the return figures that do not depend on
+  // the funding.
+  std::array<double, kMaxLots> gain{};
+  for (int l = 0; l < st.lot_count; ++l)
+    gain[static_cast<std::size_t>(l)] = gain_fraction(st.lots[static_cast<std::size_t>(l)]);
+  std::array<double, 2> pre_left{};
+  for (int k = 0; k < n; ++k)
+    pre_left[static_cast<std::size_t>(k)] =
+        pos(st.pretax[static_cast<std::size_t>(k)] - planned[static_cast<std::size_t>(k)]);
+  const double pre_left_total = sum(pre_left);
+  const double inh_left_total = sum(inh_left);
+  const std::array<double, 2> roth_bal{pos(st.roth[0]), pos(st.roth[1])};
+  const double roth_total = sum(roth_bal);
+
+  FedIn fi;
+  fi.wages = W[0] + W[1] - pre_def[0] - pre_def[1] - hsa[0] - hsa[1];
+  fi.taxable_interest = interest;
+  fi.exempt_interest = muni;
+  fi.ordinary_dividends = dividends;
+  fi.qualified_dividends = qualified;
+  fi.pensions = sum(pension);
+  fi.pensions_taxable = sum(pension_taxable);
+  fi.social_security = sum(ss);
+  fi.sec1250_gain = sec1250;
+  fi.other_nii = net_rent;
+  fi.st_carry = st.st_carry;
+  fi.lt_carry = st.lt_carry;
+  fi.other_income = net_rent + income_events;
+  fi.mortgage = h.opts.mortgage * P;
+  fi.charity = cash_charity;
+  fi.medical = h.opts.medical * P;
+  fi.seniors = static_cast<std::uint32_t>((alive[0] && A[0] > 64) + (alive[1] && A[1] > 64));
+  fi.joint = joint;
+
+  StateIn si;
+  si.federal_pension = federal_pen;
+  si.instate_pension = instate_pen;
+  si.bailey_pension = bailey_pen;
+  si.age = A;
+  si.alive = alive;
+  si.joint = joint;
+  si.pension = pension_taxable;
+  si.price = law.idx;
 
   for (int r = 0;; ++r) {
     // 15.2 Funding.
@@ -801,8 +844,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
       const auto sell_lots = [&](bool low_gain) {
         for (int o = 0; o < st.lot_count && left > 0; ++o) {
           const auto l = static_cast<std::size_t>(lot_order[static_cast<std::size_t>(o)]);
-          const SimLot& lot = st.lots[l];
-          if ((gain_fraction(lot) <= plan.keep) == low_gain) sale[l] = take(lot.value);
+          if ((gain[l] <= plan.keep) == low_gain) sale[l] = take(st.lots[l].value);
         }
       };
       from_req = take(req_money);
@@ -810,14 +852,9 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
       sell_lots(true);
       from_planned = take(spendable - req_money);
       sell_lots(false);
-      std::array<double, 2> pre_left{};
-      for (int k = 0; k < n; ++k)
-        pre_left[static_cast<std::size_t>(k)] =
-            pos(st.pretax[static_cast<std::size_t>(k)] - planned[static_cast<std::size_t>(k)]);
-      extra = shared(take(sum(pre_left)), pre_left);
-      inh_extra = shared(take(sum(inh_left)), inh_left);
-      std::array<double, 2> roth_bal{pos(st.roth[0]), pos(st.roth[1])};
-      from_roth = take(sum(roth_bal));
+      extra = shared(take(pre_left_total), pre_left);
+      inh_extra = shared(take(inh_left_total), inh_left);
+      from_roth = take(roth_total);
       shortfall = left;
     } else {
       surplus = -left;
@@ -826,9 +863,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     // 15.3 Gains of the sales.
     sale_st = sale_lt = 0;
     for (int l = 0; l < st.lot_count; ++l) {
-      const SimLot& lot = st.lots[static_cast<std::size_t>(l)];
-      (lot.short_term ? sale_st : sale_lt) +=
-          sale[static_cast<std::size_t>(l)] * gain_fraction(lot);
+      const auto i_l = static_cast<std::size_t>(l);
+      (st.lots[i_l].short_term ? sale_st : sale_lt) += sale[i_l] * gain[i_l];
     }
 
     // 15.5 to 15.7 Conversion, taxable distributions, penalty.
@@ -856,46 +892,19 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     ira_taxable += sum(inh_taxable_each);
 
     // 15.8 Federal return.
-    fi = FedIn{};
-    fi.wages = W[0] + W[1] - pre_def[0] - pre_def[1] - hsa[0] - hsa[1];
-    fi.taxable_interest = interest;
-    fi.exempt_interest = muni;
-    fi.ordinary_dividends = dividends;
-    fi.qualified_dividends = qualified;
     fi.ira = ira_gross;
     fi.ira_taxable = ira_taxable;
-    fi.pensions = sum(pension);
-    fi.pensions_taxable = sum(pension_taxable);
-    fi.social_security = sum(ss);
     fi.st_gain = unwind_st + sale_st;
     fi.lt_gain = prop_gain + unwind_lt + harvest + sale_lt;
-    fi.sec1250_gain = sec1250;
-    fi.other_nii = net_rent;
-    fi.st_carry = st.st_carry;
-    fi.lt_carry = st.lt_carry;
-    fi.other_income = net_rent + income_events;
     fi.salt = h.opts.property_tax * P + prior_state;
-    fi.mortgage = h.opts.mortgage * P;
-    fi.charity = cash_charity;
-    fi.medical = h.opts.medical * P;
     fi.additional_tax = penalty;
-    fi.seniors = static_cast<std::uint32_t>((alive[0] && A[0] > 64) + (alive[1] && A[1] > 64));
-    fi.joint = joint;
-    fo = federal_return(fi, law);
+    federal_return(fi, law, fo);
 
     // 15.9 State tax.
-    si = StateIn{};
-    si.federal_pension = federal_pen;
-    si.instate_pension = instate_pen;
-    si.bailey_pension = bailey_pen;
-    si.age = A;
-    si.alive = alive;
-    si.joint = joint;
     for (int k = 0; k < n; ++k) {
       const auto s = static_cast<std::size_t>(k);
       si.ira[s] = taxable_pre[s] + inh_taxable_each[s];
       si.conversion[s] = taxable_conv[s];
-      si.pension[s] = pension_taxable[s];
     }
     si.agi = fo.l11;
     si.federal_taxable = fo.l15;
@@ -908,7 +917,6 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     si.lt_gain = pos(fo.sd.lt);
     si.social_security = fo.l6a;
     si.taxable_ss = fo.l6b;
-    si.price = law.idx;
     so = state_tax(state, si, h.state_override);
     prior_state = so.tax + so.local;
 
@@ -960,7 +968,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     st.roth[s] += conv[s];
   }
   {
-    const std::array<double, 2> roth_bal{pos(st.roth[0] - conv[0]), pos(st.roth[1] - conv[1])};
+    // Roth money used comes from the start-of-year balances in proportion.
     const std::array<double, 2> used = shared(from_roth, roth_bal);
     st.roth[0] -= used[0];
     st.roth[1] -= used[1];
