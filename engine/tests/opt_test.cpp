@@ -163,6 +163,29 @@ TEST(Opt, BudgetStopsTheSearch) {
   EXPECT_GE(result.score, best_seed - 1.0);
 }
 
+TEST(Opt, QuickStopsAfterTwoRounds) {
+  const Household h = make(fixture("tom"));
+  const Sim two(h), many(h);
+  Opt(two, 600'000, 2).optimize(std::nullopt);
+  Opt(many, 600'000, 30).optimize(std::nullopt);
+  EXPECT_LT(two.steps(), many.steps()); // the round limit ends the search first
+  EXPECT_GE(many.steps(), 600'000U);    // the budget ends it ...
+  EXPECT_LT(many.steps(), 700'000U);    // ... soon after it is spent
+}
+
+TEST(Opt, RefineChangesOnlyLaterYears) {
+  const Household h = make(fixture("ruth"));
+  const Sim sim(h);
+  Opt opt(sim, 300'000, 2);
+  const OptResult quick = opt.optimize(std::nullopt);
+  Plan plan = quick.named[0].plan; // nothing drawn
+  const double before = opt.score(plan);
+  Opt refiner(sim, sim.steps() + 200'000, 30);
+  refiner.refine(plan, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(plan.draw[static_cast<std::size_t>(i)], 0) << i;
+  EXPECT_GT(refiner.score(plan), before);
+}
+
 TEST(Effort, Budgets) {
   EXPECT_EQ(plan_effort("quick").budget, 600'000U);
   EXPECT_EQ(plan_effort("quick").sweeps, 2);
