@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build git
+  build-essential cmake ninja-build git dpkg-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
 )
@@ -22,14 +22,18 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Page tooling comes from the npm registry, pinned by the committed lock file.
+# npm fetches the reference Argon2 sources and, once the page has tooling,
+# its locked packages.
+if ! command -v npm >/dev/null; then
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends nodejs npm
+fi
 if [[ -f package-lock.json ]]; then
-  if ! command -v npm >/dev/null; then
-    as_root=()
-    [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-    "${as_root[@]}" apt-get install -y -qq --no-install-recommends nodejs npm
-  fi
   if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
     npm ci --no-audit --no-fund
   fi
 fi
+
+# The cryptography sources the vault compiles.
+bash scripts/fetch-crypto.sh

@@ -12,13 +12,22 @@
 #include <string>
 #include <string_view>
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <sys/random.h>
+
+#include <nlohmann/json.hpp>
+
 #include "api.h"
+#include "vault.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | "
-    "simulate [FILE] | optimize [FILE] | --help";
+    "simulate [FILE] | optimize [FILE] | seal [FILE] | open [FILE] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
@@ -34,6 +43,11 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
                                        and "override"
   kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who"}
   kestrova-engine optimize [FILE]      search the best plan: {"household", "effort", "warm"}
+  kestrova-engine seal [FILE]          seal the plaintext in FILE (or standard input) into a
+                                       sealed client file, printed on standard output
+  kestrova-engine open [FILE]          print the plaintext of a sealed client file
+  (seal and open take the passphrase from the environment variable KESTROVA_PASSPHRASE,
+  never from the command line, where other users could see it)
   kestrova-engine --help               show this text
 
 The answer is one line of compact JSON. Exit status: 0 for an answer, 1 when
@@ -63,6 +77,34 @@ bool read_input(const char* path, std::string& text, std::string& answer) {
   return true;
 }
 
+// Seals or opens `text` with the passphrase from the environment; prints the
+// file or the plaintext, or the failure sentence on standard error.
+int sealed(std::string_view command, const std::string& text) {
+  const char* pass = std::getenv("KESTROVA_PASSPHRASE");
+  if (pass == nullptr) {
+    std::cerr << "kestrova-engine: set KESTROVA_PASSPHRASE to the passphrase.\n";
+    return 2;
+  }
+  std::string out;
+  if (command == "seal") {
+    std::array<std::uint8_t, 28> random{};
+    if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+      std::cerr << "kestrova-engine: the system's random source is not available.\n";
+      return 1;
+    }
+    out = kestrova::vault_seal(text, pass, std::span(random).first(16), std::span(random).last(12));
+  } else {
+    out = kestrova::vault_open(text, pass);
+  }
+  const nlohmann::json result = nlohmann::json::parse(out);
+  if (result["ok"] != true) {
+    std::cerr << result["error"].get<std::string>() << '\n';
+    return 1;
+  }
+  std::cout << result[command == "seal" ? "file" : "plain"].get<std::string>();
+  return 0;
+}
+
 int answer(const std::string& out) {
   std::cout << out << '\n';
   return out.starts_with("{\"error\":") ? 1 : 0;
@@ -85,7 +127,8 @@ int main(int argc, char** argv) {
     method = argv[2];
     first_file = 3;
   } else if (command != "clean" && command != "fed" && command != "state" &&
-             command != "simulate" && command != "optimize") {
+             command != "simulate" && command != "optimize" && command != "seal" &&
+             command != "open") {
     return usage();
   }
   if (argc > first_file + 1) return usage();
@@ -94,6 +137,7 @@ int main(int argc, char** argv) {
   std::string text;
   std::string out;
   if (!read_input(path, text, out)) return answer(out);
+  if (command == "seal" || command == "open") return sealed(command, text);
   if (method != nullptr)
     out = kestrova::call(method, text);
   else if (command == "clean")

@@ -13,8 +13,9 @@ check() {
   local name=$1 want_status=$2 want_out=$3
   shift 3
   local out status
-  out=$(printf '%s' "${stdin-}" | "$@" 2>"$work/err")
+  out=$(printf '%s' "${stdin-}" | env ${KESTROVA_PASSPHRASE+KESTROVA_PASSPHRASE="$KESTROVA_PASSPHRASE"} "$@" 2>"$work/err")
   status=$?
+  last_out=$out
   if [[ $status == "$want_status" && $out == $want_out ]]; then
     passed=$((passed + 1))
   else
@@ -65,6 +66,16 @@ stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market his
 stdin='{"household": {"married": false, "people": [{"birth_year": 1950, "live_to": 80, "pretax": 300000, "pia": 2000}]}, "effort": "quick"}' \
   check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":*},"score":*,"steps":*}' \
   "$engine" optimize
+stdin='{"household": {"state": "NY"}}' KESTROVA_PASSPHRASE='correct horse' check "seal" 0 \
+  'SELVANE-1
+{"kdf":"argon2id","m":65536,"t":3,"p":1,"salt":"*","nonce":"*"}
+*' "$engine" seal
+printf '%s\n' "$last_out" >"$work/plan.selvane"
+stdin='' KESTROVA_PASSPHRASE='correct horse' check "open" 0 '{"household": {"state": "NY"}}' \
+  "$engine" open "$work/plan.selvane"
+stdin='' KESTROVA_PASSPHRASE='wrong horse' check "open with another passphrase" 1 '' \
+  "$engine" open "$work/plan.selvane"
+stdin='x' check "seal without a passphrase" 2 '' "$engine" seal
 stdin='' check "help" 0 'kestrova-engine: *' "$engine" --help
 stdin='' check "no subcommand" 2 '' "$engine"
 stdin='' check "call without a method" 2 '' "$engine" call
