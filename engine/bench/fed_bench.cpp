@@ -3,22 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "fed.h"
+#include "fixtures.h"
 
 namespace kestrova {
 namespace {
-
-FedIn retired_couple() {
-  FedIn in;
-  in.joint = true;
-  in.seniors = 2;
-  in.social_security = 48'000;
-  in.ira = in.ira_taxable = 60'000;
-  in.taxable_interest = 5'000;
-  in.ordinary_dividends = 12'000;
-  in.qualified_dividends = 10'000;
-  in.lt_gain = 20'000;
-  return in;
-}
 
 FedIn working_itemizer() {
   FedIn in;
@@ -60,7 +48,7 @@ void federal(benchmark::State& state, FedIn in) {
   }
 }
 
-BENCHMARK_CAPTURE(federal, retired_couple, retired_couple());
+BENCHMARK_CAPTURE(federal, retired_couple, fixtures::worked_year());
 BENCHMARK_CAPTURE(federal, working_itemizer, working_itemizer());
 BENCHMARK_CAPTURE(federal, property_sale, property_sale());
 BENCHMARK_CAPTURE(federal, loss_year, loss_year());

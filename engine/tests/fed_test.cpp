@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "api.h"
+#include "fixtures.h"
 
 namespace kestrova {
 namespace {
@@ -17,19 +18,7 @@ FedIn single_with(double other_income) {
   return in;
 }
 
-// The worked year: married filing jointly, both 67, no deductions to itemize.
-FedIn worked_year() {
-  FedIn in;
-  in.joint = true;
-  in.seniors = 2;
-  in.social_security = 48'000;
-  in.ira = in.ira_taxable = 60'000;
-  in.taxable_interest = 5'000;
-  in.ordinary_dividends = 12'000;
-  in.qualified_dividends = 10'000;
-  in.lt_gain = 20'000;
-  return in;
-}
+FedIn worked_year() { return fixtures::worked_year(); }
 
 TEST(FederalReturn, WorkedYearLineByLine) {
   const FedOut r = federal_return(worked_year(), k2026);

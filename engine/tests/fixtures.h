@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fed.h"
 #include "json.h"
 #include "model.h"
 
@@ -30,6 +31,21 @@ inline std::string sample_text(const std::string& name) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The federal return's worked year: married filing jointly, both 67, no
+// deductions to itemize.
+inline FedIn worked_year() {
+  FedIn in;
+  in.joint = true;
+  in.seniors = 2;
+  in.social_security = 48'000;
+  in.ira = in.ira_taxable = 60'000;
+  in.taxable_interest = 5'000;
+  in.ordinary_dividends = 12'000;
+  in.qualified_dividends = 10'000;
+  in.lt_gain = 20'000;
+  return in;
 }
 
 } // namespace kestrova::fixtures

@@ -57,7 +57,7 @@ TEST(VaultPrimitives, KnownAnswers) {
   EXPECT_EQ(hex(digest.data(), 32),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
-  // AES-256-GCM test cases 13 and 14 of the GCM specification: zero key and IV.
+  // AES-256-GCM test cases 13 and 14 of the GCM standard: zero key and IV.
   std::array<std::uint8_t, 32> key{};
   std::array<std::uint8_t, 12> iv{};
   std::array<std::uint8_t, 16> plain{}, cipher{}, tag{};
