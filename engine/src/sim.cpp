@@ -828,7 +828,9 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   si.pension = pension_taxable;
   si.price = law.idx;
 
+  int passes = 0;
   for (int r = 0;; ++r) {
+    passes = r + 1;
     // 15.2 Funding.
     sale.fill(0);
     extra = {};
@@ -1164,6 +1166,7 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
     row->pension_gov = pension_gov;
     row->fed_in = fi;
     row->state_in = si;
+    row->passes = passes;
   }
   return probe;
 }

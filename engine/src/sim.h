@@ -179,6 +179,7 @@ struct YearOut {
   FedIn fed_in;
   StateIn state_in;
   int state_index = 0;
+  int passes = 0; // passes of the tax iteration (since the harvest restart, if any)
 };
 
 void to_json(json::Json& j, const YearOut& row);

@@ -310,6 +310,29 @@ TEST(SimYear, EarningsTestWithholdsAndLaterRaises) {
   EXPECT_GT(factor, 0.7);
 }
 
+TEST(SimYear, TaxIterationStopsAfter48Passes) {
+  // Marketplace premiums, itemized deductions and New York's tax keep this
+  // year's estimate moving; the 48th pass is final and cash absorbs the rest.
+  const Household h = make(R"({"state": "NY", "people": [
+      {"birth_year": 1963, "pretax": 2482499.057434, "pia": 2004.111025, "retire_age": 62.52108},
+      {"birth_year": 1963, "pia": 1494.427361}], "spend_month": 3231.310609, "cash": 258.166298,
+      "taxable": 889497.915693, "opts": {"mortgage": 22892.97878, "property_tax": 650.166365,
+      "medical": 27282.142872}})");
+  const Sim sim(h);
+  Plan plan;
+  plan.draw = {329.440856};
+  St st = sim.init();
+  const St before = st;
+  YearOut row;
+  sim.year(0, st, {329.440856, 0, 0}, plan, sim.deaths_for(Who::Both), &row);
+  EXPECT_EQ(row.passes, 48);
+  expect_year_balances(sim, 0, before, st, row);
+
+  // An ordinary year settles in a few passes.
+  const OneYear plain = first_year(Sim(make(fixture("tom"))));
+  EXPECT_LT(plain.row.passes, 10);
+}
+
 TEST(SimYear, PensionStartAndRaises) {
   const Household h = make(R"({"people": [{"birth_year": 1961, "birth_month": 6}],
       "pensions": [{"amount": 10000, "start_age": 65.14166666666667, "cola": 0.02, "taxable": 1}]})");
