@@ -15,10 +15,6 @@ constexpr double kRoundMargin = 1.0;
 
 double& entry(std::vector<double>& xs, int i) { return xs[static_cast<std::size_t>(i)]; }
 
-double at(const std::vector<double>& xs, int i) {
-  return i < static_cast<int>(xs.size()) ? xs[static_cast<std::size_t>(i)] : 0;
-}
-
 std::vector<double>& vector_of(Plan& plan, int coord) {
   return coord == kDraw ? plan.draw : coord == kInherited ? plan.inh : plan.unwind;
 }
@@ -26,10 +22,6 @@ std::vector<double>& vector_of(Plan& plan, int coord) {
 template <class T>
 void pad_to(std::vector<T>& xs, int length, T with) {
   if (static_cast<int>(xs.size()) < length) xs.resize(static_cast<std::size_t>(length), with);
-}
-
-YearIn year_in(const Plan& plan, int i) {
-  return {at(plan.draw, i), at(plan.inh, i), at(plan.unwind, i)};
 }
 
 bool same_amounts(const Plan& a, const Plan& b) {
@@ -241,7 +233,7 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   const std::vector<double>& values = coord == kDraw        ? plan.draw
                                       : coord == kInherited ? plan.inh
                                                             : plan.unwind;
-  const double u = std::min(at(values, y), A);
+  const double u = std::min(plan_entry(values, y), A);
   const int current_guard = coord == kDraw && y < static_cast<int>(plan.guard.size())
                                 ? plan.guard[static_cast<std::size_t>(y)]
                                 : 0;

@@ -73,10 +73,6 @@ std::array<double, N> shared(double amount, const std::array<double, N>& weights
   return out;
 }
 
-double at(const std::vector<double>& xs, int i) {
-  return i < static_cast<int>(xs.size()) ? xs[static_cast<std::size_t>(i)] : 0;
-}
-
 bool is_federal_system(const std::string& system) {
   return system == "fers" || system == "csrs" || system == "military";
 }
@@ -1204,7 +1200,8 @@ std::pair<double, double> Sim::guard_check(int i, int code, const Probe& probe) 
 
 double Sim::guarded_draw(int i, const St& st, const Plan& plan, const Deaths& deaths, double draw,
                          int code) const {
-  const YearIn base{draw, at(plan.inh, i), at(plan.unwind, i)};
+  YearIn base = year_in(plan, i);
+  base.draw = draw;
   const auto holds = [&](double d) {
     St trial = st;
     YearIn in = base;
@@ -1231,7 +1228,7 @@ double Sim::unwind_metric(int, const Probe& probe) const {
 }
 
 Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* row) const {
-  YearIn in{at(plan.draw, i), at(plan.inh, i), at(plan.unwind, i)};
+  YearIn in = year_in(plan, i);
   const int code =
       i < static_cast<int>(plan.guard.size()) ? plan.guard[static_cast<std::size_t>(i)] : 0;
   const Advisor& adv = h_.advisor;

@@ -118,6 +118,16 @@ struct YearIn {
   double unwind = 0;
 };
 
+// Entry i of a plan vector, 0 beyond its end.
+inline double plan_entry(const std::vector<double>& xs, int i) {
+  return i < static_cast<int>(xs.size()) ? xs[static_cast<std::size_t>(i)] : 0;
+}
+
+// The plan's three amounts for year i.
+inline YearIn year_in(const Plan& plan, int i) {
+  return {plan_entry(plan.draw, i), plan_entry(plan.inh, i), plan_entry(plan.unwind, i)};
+}
+
 // What quick evaluations read of a year.
 struct Probe {
   double inherited = 0;
