@@ -1,0 +1,168 @@
+// The page's engine lanes: background workers, each holding its own engine
+// instance and running one request at a time from its queue. Different lanes
+// run at the same time, so a long search never delays a quick question.
+// Every request returns a promise that settles with the engine's answer or
+// rejects with a sentence meant for the user.
+'use strict';
+
+(function (scope) {
+  const LOAD_FAILED =
+    'The planning engine didn\u2019t load, perhaps because the connection dropped. Try again.';
+  const UNREADABLE = 'The engine sent back something unreadable.';
+  const STOPPED = 'The engine stopped.';
+
+  function superseded() {
+    const failure = new Error('superseded');
+    failure.superseded = true;
+    return failure;
+  }
+
+  // makeWorker() gives a new worker (anything with postMessage, terminate,
+  // onmessage and onerror); randomBytes(n) gives n cryptographically random
+  // bytes.
+  function createEngine({ makeWorker, randomBytes }) {
+    const lanes = new Map();
+    let sequence = 0;
+
+    function laneNamed(name) {
+      let lane = lanes.get(name);
+      if (!lane) {
+        lane = { name, worker: null, running: null, queue: [] };
+        lanes.set(name, lane);
+        startWorker(lane);
+      }
+      return lane;
+    }
+
+    function startWorker(lane) {
+      let worker;
+      try {
+        worker = makeWorker();
+      } catch (e) {
+        failLane(lane, e && e.message);
+        return;
+      }
+      worker.onmessage = (event) => answered(lane, worker, event.data);
+      worker.onerror = (event) => {
+        if (event && event.preventDefault) event.preventDefault();
+        if (lane.worker !== worker) return;
+        worker.terminate();
+        failLane(lane, event && event.message);
+      };
+      lane.worker = worker;
+    }
+
+    // A worker that cannot load or run: every job of the lane fails and the
+    // next request starts a fresh worker.
+    function failLane(lane, message) {
+      const jobs = lane.running ? [lane.running, ...lane.queue] : lane.queue;
+      lane.worker = null;
+      lane.running = null;
+      lane.queue = [];
+      for (const job of jobs) job.reject(new Error(message || LOAD_FAILED));
+    }
+
+    function answered(lane, worker, reply) {
+      const job = lane.running;
+      // Only the running job's answer from the lane's current worker counts.
+      if (lane.worker !== worker || !job || !reply || reply.id !== job.id) return;
+      lane.running = null;
+      if (reply.ok) {
+        settle(job, reply);
+      } else {
+        job.reject(new Error(reply.error || STOPPED));
+        // A fault may have left the engine unusable: replace the worker.
+        worker.terminate();
+        startWorker(lane);
+      }
+      pump(lane);
+    }
+
+    function settle(job, reply) {
+      let value;
+      try {
+        value = JSON.parse(reply.out);
+      } catch {
+        job.reject(new Error(UNREADABLE));
+        return;
+      }
+      if (value && value.error) {
+        job.reject(new Error(String(value.error)));
+        return;
+      }
+      if (value && typeof value === 'object') value.__ms = reply.ms;
+      job.resolve(value);
+    }
+
+    function pump(lane) {
+      if (lane.running || lane.queue.length === 0) return;
+      if (!lane.worker) startWorker(lane);
+      if (!lane.worker) return; // failLane has rejected the queue
+      lane.running = lane.queue.shift();
+      lane.worker.postMessage(lane.running.message);
+    }
+
+    // Queues `method` with the request record on a lane. Options: lane
+    // ("aux"), replace (reject waiting requests of the same method as
+    // superseded), args (of the sealing entry points).
+    function call(method, record, options) {
+      const { lane: name = 'aux', replace = false, args } = options || {};
+      const lane = laneNamed(name);
+      return new Promise((resolve, reject) => {
+        const id = ++sequence;
+        const message = { id, method, input: record == null ? '{}' : JSON.stringify(record) };
+        if (args !== undefined) message.args = args;
+        if (replace) {
+          lane.queue = lane.queue.filter((job) => {
+            if (job.method !== method) return true;
+            job.reject(superseded());
+            return false;
+          });
+        }
+        lane.queue.push({ id, method, message, resolve, reject });
+        pump(lane);
+      });
+    }
+
+    const latest = (lane) => ({ lane, replace: true });
+    return {
+      call,
+      plan: (household, warm, effort) =>
+        call('plan', { household, warm: warm || null, effort }, latest('main')),
+      backtest: (household, plan) => call('backtest', { household, plan }, latest('hist')),
+      forms: (household, plan, year, who) => call('forms', { household, plan, year, who }),
+      whatif: (household, plan, year, delta, field) =>
+        call('whatif', { household, plan, year, delta, field: field || 'draw' }, latest('aux')),
+      compare: (variants, effort, lane) =>
+        call('compare', { variants, effort: effort || 'quick' }, latest(lane || 'cmp')),
+      lumpsum: (lump) => call('lumpsum', { lump }),
+      guardrails: (household, plan) => call('guardrails', { household, plan }, latest('hist2')),
+      map: (household, plan, year, who) =>
+        call('map', { household, plan, year, who }, latest('aux')),
+      states: () => call('states', {}),
+      playbook: (household, plan) => call('playbook', { household, plan }),
+      seal: (plain, pass, salt) =>
+        call('vault_seal', null, {
+          lane: 'vault',
+          args: { plain, pass, salt: salt || randomBytes(16), nonce: randomBytes(12) },
+        }),
+      open: (file, pass) => call('vault_open', null, { lane: 'vault', args: { file, pass } }),
+      forget: () => call('vault_forget', null, { lane: 'vault' }),
+      rand: (n) => randomBytes(n),
+    };
+  }
+
+  if (typeof module === 'object' && module.exports) {
+    module.exports = { createEngine, LOAD_FAILED };
+    return;
+  }
+
+  // The worker script sits beside this one and carries the same build tag.
+  const script = scope.document && scope.document.currentScript;
+  const here = new URL(script && script.src ? script.src : '/assets/engine.js', scope.location.href);
+  const workerUrl = new URL('worker.js' + here.search, here).href;
+  scope.Engine = createEngine({
+    makeWorker: () => new scope.Worker(workerUrl),
+    randomBytes: (n) => scope.crypto.getRandomValues(new Uint8Array(n)),
+  });
+})(typeof window === 'object' ? window : globalThis);
