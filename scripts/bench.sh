@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release engine and runs its benchmarks; extra arguments go to
-# Google Benchmark (e.g. --benchmark_filter=property).
+# Google Benchmark (e.g. --benchmark_filter=property). Then times "plan" on
+# the sample households natively and in WebAssembly (wasm/bench/ratio.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,3 +10,5 @@ cmake --build build --target fed_bench states_bench sim_bench opt_bench vault_be
 for bench in engine/fed_bench engine/states_bench engine/sim_bench engine/opt_bench vault/vault_bench; do
   ./build/$bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
 done
+cmake --build build --target native_lane engine_wasm_js
+node wasm/bench/ratio.mjs
