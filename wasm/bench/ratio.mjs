@@ -79,12 +79,16 @@ const line = (cells) => console.log(cells[0].padEnd(width) + cells.slice(1).map(
 line(['request', 'native ms', 'wasm ms', 'wasm/native']);
 let totalNative = 0;
 let totalWasm = 0;
+let refused = false;
 rows.forEach((row, r) => {
-  const slice = (answers) => answers.slice(r * (o.reps + 1) + 1, (r + 1) * (o.reps + 1)).map((a) => a.ms);
-  const n = median(slice(native));
-  const w = median(slice(wasm));
+  const slice = (answers) => answers.slice(r * (o.reps + 1) + 1, (r + 1) * (o.reps + 1));
+  const n = median(slice(native).map((a) => a.ms));
+  const w = median(slice(wasm).map((a) => a.ms));
+  const error = slice(wasm)[0].out.startsWith('{"error":');
+  refused ||= error;
   totalNative += n;
   totalWasm += w;
-  line([row.label, n.toFixed(3), w.toFixed(3), (w / n).toFixed(2)]);
+  line([row.label + (error ? ' *' : ''), n.toFixed(3), w.toFixed(3), (w / n).toFixed(2)]);
 });
 line(['all', totalNative.toFixed(3), totalWasm.toFixed(3), (totalWasm / totalNative).toFixed(2)]);
+if (refused) console.log('* the engine answered this request with an error');
