@@ -74,7 +74,7 @@ const wasm = runs.map((m) => handle(engine, m));
 const failed = wasm.concat(native).find((a) => !a.ok);
 if (failed) throw new Error(`a request failed: ${failed.error}`);
 
-const width = Math.max(...rows.map((r) => r.label.length), 7);
+const width = Math.max(...rows.map((r) => r.label.length + 2), 7);
 const line = (cells) => console.log(cells[0].padEnd(width) + cells.slice(1).map((c) => c.padStart(12)).join(''));
 line(['request', 'native ms', 'wasm ms', 'wasm/native']);
 let totalNative = 0;
