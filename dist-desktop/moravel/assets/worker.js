@@ -100,7 +100,6 @@
       seal: (plain, pass, salt, nonce) => run(exports.vault_seal, plain, pass, salt, nonce),
       open: (file, pass) => run(exports.vault_open, file, pass),
       forget: () => exports.vault_forget(),
-      memoryBytes: () => exports.memory.buffer.byteLength,
     };
   }
 
