@@ -26,8 +26,8 @@ if ((${#missing[@]})); then
   "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm fetches the reference Argon2 sources and, once the page has tooling,
-# its locked packages.
+# npm fetches the reference Argon2 sources and the page tests' locked
+# packages.
 if ! command -v npm >/dev/null; then
   as_root=()
   [[ $(id -u) -eq 0 ]] || as_root=(sudo)
