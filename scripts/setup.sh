@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
   # The engine as WebAssembly: wasm32-wasi libc, libc++ and linker for clang 16.
-  lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
+  lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
   # The page's browser test (driven by playwright-core, which never downloads one).
   chromium
 )

@@ -1,12 +1,16 @@
 # Cross-compiles for wasm32-wasi with Debian's clang 16, wasi-libc and the
-# wasm32 builds of libc++ and libc++abi (packages clang-16, lld-16, wasi-libc,
-# libc++-16-dev-wasm32, libc++abi-16-dev-wasm32, libclang-rt-16-dev-wasm32).
+# wasm32 builds of libc++ and libc++abi (packages clang-16, lld-16, llvm-16,
+# wasi-libc, libc++-16-dev-wasm32, libc++abi-16-dev-wasm32,
+# libclang-rt-16-dev-wasm32).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang-16)
 set(CMAKE_CXX_COMPILER clang++-16)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# LLVM 16's archiver, which indexes wasm objects and reads LLVM 16 bitcode.
+set(CMAKE_AR /usr/lib/llvm-16/bin/llvm-ar)
+set(CMAKE_RANLIB /usr/lib/llvm-16/bin/llvm-ranlib)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # clang does not look for the wasm32 libc++ on its own: its headers and

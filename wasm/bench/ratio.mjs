@@ -6,9 +6,10 @@
 // warm up, then N times (default 5) on each side; the table gives the
 // medians of the engine's own time (the lane answers' `ms`). A sealing row
 // (vault_seal, Argon2 over 64 MiB) is added unless --no-seal.
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
+import { createInterface } from 'node:readline';
 
 import { buildDir, handle, loadEngine } from '../node-engine.mjs';
 import { households } from '../tests/requests.mjs';
@@ -61,15 +62,21 @@ const message = (row, i) => ({
 });
 const runs = rows.flatMap((row) => Array.from({ length: o.reps + 1 }, (_, i) => message(row, i)));
 
-const lane = spawnSync(join(buildDir(), 'wasm', 'native_lane'), {
-  input: runs.map((m) => JSON.stringify(m) + '\n').join(''),
-  maxBuffer: 1 << 30,
-});
-if (lane.status !== 0) throw new Error(`native_lane failed: ${lane.stderr}`);
-const native = lane.stdout.toString().trimEnd().split('\n').map((line) => JSON.parse(line));
-
+// The two sides take turns, message by message, so that a change in the
+// machine's load reaches both alike.
+const lane = spawn(join(buildDir(), 'wasm', 'native_lane'), { stdio: ['pipe', 'pipe', 'inherit'] });
+const answers = createInterface({ input: lane.stdout })[Symbol.asyncIterator]();
 const engine = await loadEngine();
-const wasm = runs.map((m) => handle(engine, m));
+const native = [];
+const wasm = [];
+for (const m of runs) {
+  lane.stdin.write(JSON.stringify(m) + '\n');
+  const { value, done } = await answers.next();
+  if (done) throw new Error('native_lane stopped');
+  native.push(JSON.parse(value));
+  wasm.push(handle(engine, m));
+}
+lane.stdin.end();
 
 const failed = wasm.concat(native).find((a) => !a.ok);
 if (failed) throw new Error(`a request failed: ${failed.error}`);
