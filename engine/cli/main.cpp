@@ -31,7 +31,7 @@ constexpr const char* kUsage =
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
-  kestrova-engine call METHOD [FILE]   answer the request METHOD ("pia", "law", "states", ...)
+  kestrova-engine call METHOD [FILE]   answer the request METHOD ("plan", "forms", "map", ...)
                                        with the request record read from FILE or standard input
   kestrova-engine clean [FILE]         clean a household and show it with every field written out,
                                        beside the brokerage's tax lots

@@ -1,7 +1,9 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
 // method name ("clean", "fed", "state" and "simulate" answer as the command line's
 // subcommands do); the rest is the request. Every answer must be one JSON
-// value.
+// value. "plan" and "whatif" are left out: they spend the optimizer's budgets
+// (seconds an input), which would starve the run; the map, the year's forms
+// and the playbook they build on are fuzzed through their own requests.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view method = text.substr(0, newline);
   const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
   std::string answer;
+  if (method == "plan" || method == "whatif") return 0;
   if (method == "clean")
     answer = kestrova::clean_household(input);
   else if (method == "fed")

@@ -32,6 +32,10 @@ stdin='' check "pia from a file" 0 '{"pia":2345.8}' "$engine" call pia "$work/pi
 stdin='{}' check "states" 0 '\[{"code":"AL",*"code":"WY",*}\]' "$engine" call states
 stdin='{}' check "law" 0 '{"add65":\[2050.0,1650.0\],*"year":2026}' "$engine" call law
 stdin='{}' check "unknown request" 1 '{"error":"Unknown request: Plan"}' "$engine" call Plan
+stdin='{"effort": "quick", "household": {"married": false, "people": [{"pretax": 300000}]}}' \
+  check "plan" 0 '{"action":{*"strategies":\[{*"key":"best"*"verify":{*"ok":true*}' "$engine" call plan
+stdin='{"year": 2020}' check "forms outside the plan" 1 \
+  '{"error":"That year isn'"'"'t in the plan."}' "$engine" call forms
 stdin='' check "duplicate key" 1 \
   '{"error":"Couldn'"'"'t read the input: duplicate field `salary` at line 1 column 26"}' \
   "$engine" call pia "$work/dup.json"
