@@ -328,10 +328,14 @@ Summary summarize(const Household& h, const Outcome& outcome,
 }
 
 PlanReport plan_report(const Household& h, const std::optional<Plan>& warm, const Effort& effort) {
-  PlanReport r;
   const Sim sim(h);
   Opt opt(sim, effort.budget, effort.sweeps);
-  const OptResult best = opt.optimize(warm);
+  return report_of(sim, opt.optimize(warm));
+}
+
+PlanReport report_of(const Sim& sim, const OptResult& best) {
+  const Household& h = sim.household();
+  PlanReport r;
   r.plan = best.plan;
   const Deaths own = sim.deaths_for(Who::Both);
   std::vector<St> starts;

@@ -293,6 +293,9 @@ Strategy strategy(const Sim& sim, const std::string& key, const std::string& nam
 // spends `effort`.
 PlanReport plan_report(const Household& h, const std::optional<Plan>& warm, const Effort& effort);
 
+// The report around the optimizer's answer on `sim`, the simulator it ran on.
+PlanReport report_of(const Sim& sim, const OptResult& best);
+
 // The re-check of a plan's figures: the value `optimizer` found against the
 // `rerun` on a fresh simulator, and every row's federal tax against line 24
 // recomputed from the row.
