@@ -41,7 +41,8 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
   kestrova-engine state [FILE]         compute one year's state and local income tax from the
                                        year's figures ("agi", "ira", "age", ...), "state", "price"
                                        and "override"
-  kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who"}
+  kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who",
+                                       "history"}; "history" starts the markets in that year
   kestrova-engine optimize [FILE]      search the best plan: {"household", "effort", "warm"}
   kestrova-engine seal [FILE]          seal the plaintext in FILE (or standard input) into a
                                        sealed client file, printed on standard output

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "fed.h"
+#include "history.h"
 #include "landmine.h"
 #include "law.h"
 #include "lumpsum.h"
@@ -12,6 +13,7 @@
 #include "playbook.h"
 #include "report.h"
 #include "states.h"
+#include "variants.h"
 #include "year_view.h"
 
 namespace kestrova {
@@ -65,6 +67,18 @@ Json answer_map(const Req& req) {
 }
 
 Json answer_playbook(const Req& req) { return playbook(req.household, req.plan.value_or(Plan{})); }
+
+Json answer_backtest(const Req& req) {
+  return history::run(req.household, req.plan.value_or(Plan{}));
+}
+
+Json answer_guardrails(const Req& req) {
+  return history::guardrails(req.household, req.plan.value_or(Plan{}));
+}
+
+Json answer_compare(const Req& req) {
+  return compare_variants(req.variants, compare_effort(req.effort));
+}
 
 // The law a federal return is computed with: one calendar year's law, or
 // with a price factor the indexed row of a simulated year.
@@ -121,8 +135,11 @@ struct Method {
   Json (*answer)(const Req&);
 };
 
-constexpr std::array<Method, 9> kMethods{{
+constexpr std::array<Method, 12> kMethods{{
     {"plan", answer_plan},
+    {"backtest", answer_backtest},
+    {"guardrails", answer_guardrails},
+    {"compare", answer_compare},
     {"forms", answer_forms},
     {"whatif", answer_whatif},
     {"map", answer_map},
@@ -213,9 +230,12 @@ std::string simulate_answer(std::string_view input) {
   std::string error;
   if (!json::read_text(input, req, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
-  if (req.history) return write_answer(error_answer("No market history yet."));
   clean(req.household);
-  const Sim sim(req.household);
+  const int years = Sim(req.household).years();
+  const std::optional<MarketPath> path =
+      req.history ? std::optional(history::path_from(req.household, *req.history, years + 3))
+                  : std::nullopt;
+  const Sim sim(req.household, path ? &*path : nullptr);
   const Plan plan = req.plan.value_or(Plan{});
   std::vector<YearOut> rows;
   const Outcome outcome = sim.run(plan, sim.deaths_for(req.who), &rows);

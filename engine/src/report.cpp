@@ -10,10 +10,10 @@
 #include "states.h"
 
 namespace kestrova {
-namespace {
+namespace {} // namespace
 
-Strategy strategy_of(const Sim& sim, const std::string& key, const std::string& name,
-                     const std::vector<YearOut>& rows, const Outcome& outcome) {
+Strategy strategy(const Sim& sim, const std::string& key, const std::string& name,
+                  const std::vector<YearOut>& rows, const Outcome& outcome) {
   Strategy s;
   s.key = key;
   s.name = name;
@@ -47,6 +47,8 @@ Strategy strategy_of(const Sim& sim, const std::string& key, const std::string& 
   }
   return s;
 }
+
+namespace {
 
 // Sum of a row figure in today's dollars over the rows up to `last_year`.
 template <class Figure>
@@ -181,10 +183,6 @@ InheritedReport inherited_report(const Sim& sim, const Plan& best, const Deaths&
   return rep;
 }
 
-double wealth(const YearOut& r) {
-  return today(r.end_pretax + r.end_roth + r.end_taxable + r.end_cash + r.inherited_left, r);
-}
-
 AdvisorReport advisor_report(const Sim& sim, const Plan& best, const Deaths& deaths,
                              const std::vector<YearOut>& rows, const Outcome& outcome) {
   const Household& h = sim.household();
@@ -212,8 +210,8 @@ AdvisorReport advisor_report(const Sim& sim, const Plan& best, const Deaths& dea
   rep.hold_value = sim.run(hold, deaths, &hold_rows).value;
   rep.dump_value = sim.run(dump, deaths).value;
 
-  for (const YearOut& r : keep_rows) rep.keep_totals.push_back(wealth(r));
-  for (const YearOut& r : rows) rep.plan_totals.push_back(wealth(r));
+  for (const YearOut& r : keep_rows) rep.keep_totals.push_back(total_wealth(r));
+  for (const YearOut& r : rows) rep.plan_totals.push_back(total_wealth(r));
   const int last = static_cast<int>(std::min(rows.size(), keep_rows.size())) - 1;
   rep.year25 = std::max(std::min(24, last), 0);
   if (last >= 0) {
@@ -284,7 +282,7 @@ Strategy strategy(const Sim& sim, const std::string& key, const std::string& nam
                   const Deaths& deaths) {
   std::vector<YearOut> rows;
   const Outcome outcome = sim.run(plan, deaths, &rows);
-  return strategy_of(sim, key, name, rows, outcome);
+  return strategy(sim, key, name, rows, outcome);
 }
 
 Verify verify_plan(const Sim& sim, const std::vector<YearOut>& rows, double optimizer,
@@ -344,7 +342,7 @@ PlanReport report_of(const Sim& sim, const OptResult& best) {
   r.verify = verify_plan(sim, r.years, r.outcome.value, Sim(h).run(r.plan, own).value);
 
   std::vector<const Plan*> plans{&r.plan};
-  r.strategies.push_back(strategy_of(sim, "best", "Your optimized plan", r.years, r.outcome));
+  r.strategies.push_back(strategy(sim, "best", "Your optimized plan", r.years, r.outcome));
   for (const Named& named : best.named) {
     r.strategies.push_back(strategy(sim, named.key, named.name, named.plan, own));
     plans.push_back(&named.plan);

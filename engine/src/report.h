@@ -288,6 +288,9 @@ struct PlanReport {
 // `plan` run under `deaths` as a named strategy (`delta` 0, `blend` its value).
 Strategy strategy(const Sim& sim, const std::string& key, const std::string& name, const Plan& plan,
                   const Deaths& deaths);
+// The same from a run's rows and outcome.
+Strategy strategy(const Sim& sim, const std::string& key, const std::string& name,
+                  const std::vector<YearOut>& rows, const Outcome& outcome);
 
 // The plan report of a cleaned household: the search starts from `warm` and
 // spends `effort`.

@@ -13,4 +13,11 @@ inline double today(double amount, const YearOut& row) { return amount / std::ma
 // Federal, state and local income tax of a row, in its own dollars.
 inline double income_tax(const YearOut& row) { return row.fed + row.state_tax + row.local_tax; }
 
+// Everything the household holds at the end of a row's year, inherited IRAs
+// included, in today's dollars.
+inline double total_wealth(const YearOut& row) {
+  return today(row.end_pretax + row.end_roth + row.end_taxable + row.end_cash + row.inherited_left,
+               row);
+}
+
 } // namespace kestrova

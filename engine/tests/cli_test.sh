@@ -34,6 +34,8 @@ stdin='{}' check "law" 0 '{"add65":\[2050.0,1650.0\],*"year":2026}' "$engine" ca
 stdin='{}' check "unknown request" 1 '{"error":"Unknown request: Plan"}' "$engine" call Plan
 stdin='{"effort": "quick", "household": {"married": false, "people": [{"pretax": 300000}]}}' \
   check "plan" 0 '{"action":{*"strategies":\[{*"key":"best"*"verify":{*"ok":true*}' "$engine" call plan
+stdin='{"history": 1929, "household": {"married": false, "people": [{"pretax": 300000}]}}' \
+  check "simulate from 1929" 0 '{"outcome":{*"years":\[{"aca_credit"*' "$engine" simulate
 stdin='{"year": 2020}' check "forms outside the plan" 1 \
   '{"error":"That year isn'"'"'t in the plan."}' "$engine" call forms
 stdin='' check "duplicate key" 1 \
@@ -66,7 +68,6 @@ stdin='{"state": 1}' check "state refuses a wrong type" 1 \
 stdin='{"household": {"married": false, "people": [{"birth_year": 1960, "live_to": 70}]}, "plan": null}' \
   check "simulate" 0 '{"outcome":{*"years":5},"scenarios":\[{"death":\[2030,null\],"weight":1.0}\],"steps":5,"years":\[{*"year":2026}*\]}' \
   "$engine" simulate
-stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market history yet."}' "$engine" simulate
 stdin='{"household": {"married": false, "people": [{"birth_year": 1950, "live_to": 80, "pretax": 300000, "pia": 2000}]}, "effort": "quick"}' \
   check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":*},"score":*,"steps":*}' \
   "$engine" optimize
