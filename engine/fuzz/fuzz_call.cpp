@@ -1,9 +1,11 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
 // method name ("clean", "fed", "state" and "simulate" answer as the command line's
 // subcommands do); the rest is the request. Every answer must be one JSON
-// value. "plan" and "whatif" are left out: they spend the optimizer's budgets
-// (seconds an input), which would starve the run; the map, the year's forms
-// and the playbook they build on are fuzzed through their own requests.
+// value. "plan", "whatif", "compare", "backtest" and "guardrails" are left
+// out: they run the optimizer or hundreds to thousands of whole plans (seconds
+// an input under the sanitizers), which would starve the run; the request
+// reader, the map, the year's forms and the playbook they build on are fuzzed
+// through the other requests.
 
 #include <cstddef>
 #include <cstdint>
