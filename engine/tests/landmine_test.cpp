@@ -68,6 +68,14 @@ TEST(LandmineMap, ProbesFromTheBaseDrawInSteps) {
             "crossing by $1 adds " + money(map.walls[0].jump) + " to 2028 Medicare premiums");
   EXPECT_EQ(map.walls[0].label, "First Medicare income tier: " + map.walls[0].effect);
   for (const Wall& wall : map.walls) EXPECT_EQ(wall.kind, "medicare");
+  // Crossing the first line costs both of them a year of the first tier's
+  // surcharges in 2028, brought back to today's dollars.
+  const Sim sim(h);
+  const Law& later = sim.law(2);
+  EXPECT_NEAR(map.walls[0].jump,
+              2 * 12 * (later.irmaa_b[1] + later.irmaa_d[1] - later.irmaa_b[0] - later.irmaa_d[0]) /
+                  sim.price(2),
+              1e-6);
   // No marketplace premium: no cliff and no marketplace zones.
   for (const Zone& zone : map.zones) {
     EXPECT_NE(zone.kind, "aca");
