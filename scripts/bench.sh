@@ -6,8 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target fed_bench states_bench sim_bench opt_bench vault_bench
-for bench in engine/fed_bench engine/states_bench engine/sim_bench engine/opt_bench vault/vault_bench; do
+cmake --build build --target fed_bench states_bench sim_bench opt_bench report_bench \
+  history_bench vault_bench
+for bench in engine/fed_bench engine/states_bench engine/sim_bench engine/opt_bench engine/report_bench \
+  engine/history_bench vault/vault_bench; do
   ./build/$bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@"
 done
 cmake --build build --target native_lane engine_wasm_js

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
 
-  kestrova-engine call METHOD [FILE]   answer the request METHOD ("pia", "law", "states", ...)
+  kestrova-engine call METHOD [FILE]   answer the request METHOD ("plan", "forms", "map", ...)
                                        with the request record read from FILE or standard input
   kestrova-engine clean [FILE]         clean a household and show it with every field written out,
                                        beside the brokerage's tax lots
@@ -41,7 +41,8 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
   kestrova-engine state [FILE]         compute one year's state and local income tax from the
                                        year's figures ("agi", "ira", "age", ...), "state", "price"
                                        and "override"
-  kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who"}
+  kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who",
+                                       "history"}; "history" starts the markets in that year
   kestrova-engine optimize [FILE]      search the best plan: {"household", "effort", "warm"}
   kestrova-engine seal [FILE]          seal the plaintext in FILE (or standard input) into a
                                        sealed client file, printed on standard output

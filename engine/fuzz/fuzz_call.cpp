@@ -1,7 +1,11 @@
 // Feeds arbitrary requests to the engine. The first line of an input is the
 // method name ("clean", "fed", "state" and "simulate" answer as the command line's
 // subcommands do); the rest is the request. Every answer must be one JSON
-// value.
+// value. "plan", "whatif", "compare", "backtest" and "guardrails" are left
+// out: they run the optimizer or hundreds to thousands of whole plans (seconds
+// an input under the sanitizers), which would starve the run; the request
+// reader, the map, the year's forms and the playbook they build on are fuzzed
+// through the other requests.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view method = text.substr(0, newline);
   const std::string_view input = newline == std::string_view::npos ? "" : text.substr(newline + 1);
   std::string answer;
+  if (method == "plan" || method == "whatif") return 0;
   if (method == "clean")
     answer = kestrova::clean_household(input);
   else if (method == "fed")

@@ -5,10 +5,16 @@
 #include <cmath>
 
 #include "fed.h"
+#include "history.h"
+#include "landmine.h"
 #include "law.h"
 #include "lumpsum.h"
 #include "opt.h"
+#include "playbook.h"
+#include "report.h"
 #include "states.h"
+#include "variants.h"
+#include "year_view.h"
 
 namespace kestrova {
 namespace {
@@ -34,6 +40,45 @@ Json answer_law(const Req&) { return law_of_year(2026); }
 Json answer_states(const Req&) { return kStates; }
 
 Json answer_lumpsum(const Req& req) { return lump_sum_election(req.lump); }
+
+Json answer_plan(const Req& req) {
+  return plan_report(req.household, req.warm, plan_effort(req.effort));
+}
+
+Json answer_forms(const Req& req) {
+  const auto forms = year_forms(req.household, req.plan.value_or(Plan{}), req.year, req.who);
+  if (!forms) return error_answer("That year isn't in the plan.");
+  return *forms;
+}
+
+Json answer_whatif(const Req& req) {
+  return what_if(req.household, req.plan.value_or(Plan{}), req.year, req.delta, req.field);
+}
+
+Json answer_map(const Req& req) {
+  const Sim sim(req.household);
+  const Plan plan = req.plan.value_or(Plan{});
+  const Deaths deaths = sim.deaths_for(req.who);
+  std::vector<St> starts;
+  sim.run(plan, deaths, nullptr, &starts);
+  const std::int64_t offset = static_cast<std::int64_t>(req.year) - sim.start();
+  const int t = static_cast<int>(std::clamp<std::int64_t>(offset, 0, kMaxYears));
+  return landmine_map(sim, plan, deaths, t, starts);
+}
+
+Json answer_playbook(const Req& req) { return playbook(req.household, req.plan.value_or(Plan{})); }
+
+Json answer_backtest(const Req& req) {
+  return history::run(req.household, req.plan.value_or(Plan{}));
+}
+
+Json answer_guardrails(const Req& req) {
+  return history::guardrails(req.household, req.plan.value_or(Plan{}));
+}
+
+Json answer_compare(const Req& req) {
+  return compare_variants(req.variants, compare_effort(req.effort));
+}
 
 // The law a federal return is computed with: one calendar year's law, or
 // with a price factor the indexed row of a simulated year.
@@ -90,7 +135,15 @@ struct Method {
   Json (*answer)(const Req&);
 };
 
-constexpr std::array<Method, 4> kMethods{{
+constexpr std::array<Method, 12> kMethods{{
+    {"plan", answer_plan},
+    {"backtest", answer_backtest},
+    {"guardrails", answer_guardrails},
+    {"compare", answer_compare},
+    {"forms", answer_forms},
+    {"whatif", answer_whatif},
+    {"map", answer_map},
+    {"playbook", answer_playbook},
     {"pia", answer_pia},
     {"law", answer_law},
     {"states", answer_states},
@@ -177,9 +230,12 @@ std::string simulate_answer(std::string_view input) {
   std::string error;
   if (!json::read_text(input, req, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
-  if (req.history) return write_answer(error_answer("No market history yet."));
   clean(req.household);
-  const Sim sim(req.household);
+  const int years = Sim(req.household).years();
+  const std::optional<MarketPath> path =
+      req.history ? std::optional(history::path_from(req.household, *req.history, years + 3))
+                  : std::nullopt;
+  const Sim sim(req.household, path ? &*path : nullptr);
   const Plan plan = req.plan.value_or(Plan{});
   std::vector<YearOut> rows;
   const Outcome outcome = sim.run(plan, sim.deaths_for(req.who), &rows);
@@ -229,9 +285,8 @@ std::string state_tax_answer(std::string_view input) {
   std::string error;
   if (!read_two(input, in, request, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
-  const int state = state_index(request.state);
-  return write_answer(
-      state_tax(state < 0 ? st::FL : state, in, request.override_rule.value_or(StateOverride{})));
+  return write_answer(state_tax(state_or_default(request.state), in,
+                                request.override_rule.value_or(StateOverride{})));
 }
 
 } // namespace kestrova

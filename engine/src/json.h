@@ -226,4 +226,13 @@ void to_json(json::Json& j, const T& rec) {
   T::fields(rec, [&](const char* key, const auto& field) { j[key] = field; });
 }
 
+// An absent record is written as null.
+template <json::Record T>
+void to_json(json::Json& j, const std::optional<T>& rec) {
+  if (rec)
+    to_json(j, *rec);
+  else
+    j = nullptr;
+}
+
 } // namespace kestrova

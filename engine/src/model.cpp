@@ -89,8 +89,7 @@ void clean(Household& h) {
   h.start_year = clamp_int(h.start_year, 2026, 2060);
   const std::int32_t start = h.start_year;
 
-  const int state = state_index(h.state);
-  h.state = state < 0 ? "FL" : kStates[static_cast<std::size_t>(state)].code;
+  h.state = kStates[static_cast<std::size_t>(state_or_default(h.state))].code;
 
   keep_first(h.people, 2);
   if (h.people.empty()) h.people.emplace_back();

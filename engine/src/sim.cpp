@@ -163,8 +163,7 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
   }
 
   // State per slot, then the moves in year order.
-  const int home = state_index(h.state);
-  state_.fill(home < 0 ? st::FL : home);
+  state_.fill(state_or_default(h.state));
   std::vector<const Event*> moves;
   for (const Event& e : h.events)
     if (e.kind == "move") moves.push_back(&e);
@@ -219,6 +218,15 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
 
 double Sim::event_sum(int kind, int slot) const {
   return events_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(slot)];
+}
+
+double Sim::medicare_people(const Deaths& deaths, int year) const {
+  double count = 0;
+  for (int k = 0; k < people_; ++k) {
+    const auto s = static_cast<std::size_t>(k);
+    if (year <= deaths[s]) count += clamp01(year - birth_time_[s] + 1 - 65);
+  }
+  return count;
 }
 
 St Sim::init() const {

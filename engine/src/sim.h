@@ -7,6 +7,7 @@
 // quick form (`Probe` only) allocates nothing: lots live in a fixed array of
 // 8, per-year series in fixed arrays of 63 slots, and `St` is a plain value.
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -269,6 +270,8 @@ public:
   int slots() const { return slots_; }
   double price(int slot) const { return price_[static_cast<std::size_t>(slot)]; }
   const Law& law(int slot) const { return law_[static_cast<std::size_t>(slot)]; }
+  // The law of `slot`, or the last row when the slot is past the end.
+  const Law& law_at(int slot) const { return law(std::min(slot, slots_ - 1)); }
   int state_at(int slot) const { return state_[static_cast<std::size_t>(slot)]; }
   double birth_time(int k) const { return birth_time_[static_cast<std::size_t>(k)]; }
   int fra(int k) const { return fra_[static_cast<std::size_t>(k)]; }
@@ -276,6 +279,11 @@ public:
   int rmd_age(int k) const { return rmd_age_[static_cast<std::size_t>(k)]; }
   int pre65_count() const { return pre65_; }
   double event_sum(int kind, int slot) const;
+
+  // How many people are on Medicare in calendar year `year` under `deaths`:
+  // each living person counts (year − birth time + 1 − 65), clamped to 0..1,
+  // so someone turning 65 that year counts for part of it.
+  double medicare_people(const Deaths& deaths, int year) const;
 
   // Simulated years run so far; the optimizer's budgets count them.
   std::uint64_t steps() const { return steps_; }

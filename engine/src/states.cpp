@@ -159,6 +159,11 @@ int state_index(std::string_view code) {
   return -1;
 }
 
+int state_or_default(std::string_view code) {
+  const int state = state_index(code);
+  return state < 0 ? st::FL : state;
+}
+
 } // namespace kestrova
 
 namespace kestrova {

@@ -36,6 +36,9 @@ extern const std::array<Info, kStateCount> kStates;
 
 // Index of a two-letter state code, ignoring letter case; -1 when unknown.
 int state_index(std::string_view code);
+// The state of `code`, or Florida (no income tax) for an unknown code, as
+// cleaning the household does.
+int state_or_default(std::string_view code);
 
 // State indexes by code, in table order.
 namespace st {

@@ -40,7 +40,7 @@ TEST(Call, AnswersPiaAsCompactJson) {
 }
 
 TEST(Call, NamesAnUnknownMethodExactly) {
-  for (const char* method : {"Plan", "", "pia ", "plan", "states\n"})
+  for (const char* method : {"Plan", "", "pia ", "forms ", "states\n"})
     EXPECT_EQ(call(method, "{}"),
               json({{"error", std::string("Unknown request: ") + method}}).dump());
   // A method name that is not UTF-8 can't be written back.

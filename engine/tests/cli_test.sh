@@ -32,6 +32,12 @@ stdin='' check "pia from a file" 0 '{"pia":2345.8}' "$engine" call pia "$work/pi
 stdin='{}' check "states" 0 '\[{"code":"AL",*"code":"WY",*}\]' "$engine" call states
 stdin='{}' check "law" 0 '{"add65":\[2050.0,1650.0\],*"year":2026}' "$engine" call law
 stdin='{}' check "unknown request" 1 '{"error":"Unknown request: Plan"}' "$engine" call Plan
+stdin='{"effort": "quick", "household": {"married": false, "people": [{"pretax": 300000}]}}' \
+  check "plan" 0 '{"action":{*"strategies":\[{*"key":"best"*"verify":{*"ok":true*}' "$engine" call plan
+stdin='{"history": 1929, "household": {"married": false, "people": [{"pretax": 300000}]}}' \
+  check "simulate from 1929" 0 '{"outcome":{*"years":\[{"aca_credit"*' "$engine" simulate
+stdin='{"year": 2020}' check "forms outside the plan" 1 \
+  '{"error":"That year isn'"'"'t in the plan."}' "$engine" call forms
 stdin='' check "duplicate key" 1 \
   '{"error":"Couldn'"'"'t read the input: duplicate field `salary` at line 1 column 26"}' \
   "$engine" call pia "$work/dup.json"
@@ -62,7 +68,6 @@ stdin='{"state": 1}' check "state refuses a wrong type" 1 \
 stdin='{"household": {"married": false, "people": [{"birth_year": 1960, "live_to": 70}]}, "plan": null}' \
   check "simulate" 0 '{"outcome":{*"years":5},"scenarios":\[{"death":\[2030,null\],"weight":1.0}\],"steps":5,"years":\[{*"year":2026}*\]}' \
   "$engine" simulate
-stdin='{"history": 1970}' check "simulate on history" 1 '{"error":"No market history yet."}' "$engine" simulate
 stdin='{"household": {"married": false, "people": [{"birth_year": 1950, "live_to": 80, "pretax": 300000, "pia": 2000}]}, "effort": "quick"}' \
   check "optimize" 0 '{"named":\[{"key":"nothing",*"key":"fill24",*\],"plan":{"claim":*},"score":*,"steps":*}' \
   "$engine" optimize

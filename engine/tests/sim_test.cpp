@@ -7,6 +7,7 @@
 
 #include "api.h"
 #include "fixtures.h"
+#include "history.h"
 
 namespace kestrova {
 namespace {
@@ -569,7 +570,10 @@ TEST(Simulate, AnswersDeterministically) {
   EXPECT_EQ(out["years"].size(), 32U); // Janet lives to 2057
   EXPECT_EQ(out["years"][10]["alive"], (json::Json{false, true}));
   EXPECT_GE(out["steps"].get<int>(), 32);
-  EXPECT_EQ(simulate_answer(R"({"history": 1970})"), R"({"error":"No market history yet."})");
+  // From a historical start, prices follow that year's inflation.
+  const json::Json hist = json::Json::parse(simulate_answer(R"({"history": 1970})"));
+  EXPECT_DOUBLE_EQ(hist["years"][1]["idx"].get<double>(),
+                   1 + history::table()[1970 - 1928].inflation);
   const std::string single = simulate_answer(R"({"household": {"married": false}})");
   EXPECT_NE(single.find(R"("death":[2056,null])"), std::string::npos);
 }
