@@ -64,6 +64,19 @@ std::string any_case_pattern(const std::string& extension) {
   return pattern;
 }
 
+// A modal file dialog of the system's (a portal's where there is one).
+GtkFileChooserNative* new_chooser(GtkWindow* parent, GtkFileChooserAction action,
+                                  const std::string& start_folder) {
+  const bool save = action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(save ? "Save" : "Open", parent, action,
+                                                             save ? "_Save" : "_Open", "_Cancel");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  if (!start_folder.empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start_folder.c_str());
+  }
+  return dialog;
+}
+
 // The window holds no permission of its own (camera, location, …).
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
@@ -309,12 +322,10 @@ gboolean GtkShell::on_drag_drop(GtkWidget*, GdkDragContext* drag, gint, gint, gu
 
 std::optional<std::string> GtkShell::choose_save_path(const std::string& name,
                                                       const std::string& start_folder) {
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      "Save", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooserNative* dialog =
+      new_chooser(GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, start_folder);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  if (!start_folder.empty()) gtk_file_chooser_set_current_folder(chooser, start_folder.c_str());
   gtk_file_chooser_set_current_name(chooser, name.c_str());
   std::optional<std::string> path;
   // run() returns on a response and also when the dialog is hidden, so the
@@ -332,12 +343,10 @@ std::optional<std::string> GtkShell::choose_save_path(const std::string& name,
 std::vector<std::string> GtkShell::choose_open_paths(const std::optional<FileFilter>& filter,
                                                      bool several,
                                                      const std::string& start_folder) {
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      "Open", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  GtkFileChooserNative* dialog =
+      new_chooser(GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_OPEN, start_folder);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, several);
-  if (!start_folder.empty()) gtk_file_chooser_set_current_folder(chooser, start_folder.c_str());
   if (filter) {
     GtkFileFilter* files = gtk_file_filter_new();
     gtk_file_filter_set_name(files, filter->name.c_str());

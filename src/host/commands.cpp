@@ -63,6 +63,21 @@ void for_each_code_point(std::string_view text, F f) {
   }
 }
 
+// Reads the first kMaxOpenFiles of `paths` in order and lets `take` add each
+// to the answer; a file whose size cannot be read fails the whole command.
+template <class Take>
+CommandResult read_each(const std::vector<std::string>& paths, Take take) {
+  json answer = json::array();
+  for (std::size_t i = 0; i < paths.size() && i < kMaxOpenFiles; ++i) {
+    ReadResult read = read_text_file(paths[i]);
+    if (read.status == ReadResult::Status::size_unreadable) {
+      return CommandResult::failure(read.error);
+    }
+    take(paths[i], read, answer);
+  }
+  return CommandResult::success(std::move(answer));
+}
+
 } // namespace
 
 std::string clean_file_name(std::string_view name) {
@@ -188,34 +203,21 @@ CommandResult Commands::open_texts(const json& args) {
     return CommandResult::failure(
         "The command open_texts needs \"extensions\" as a list of texts.");
   }
-  std::vector<std::string> paths = platform_.choose_open_paths(
+  const std::vector<std::string> paths = platform_.choose_open_paths(
       filter_for("Plan files", std::move(extensions)), true, start_folder());
-  if (paths.size() > kMaxOpenFiles) paths.resize(kMaxOpenFiles);
-  json answer = json::array();
-  for (const std::string& path : paths) {
-    ReadResult read = read_text_file(path);
-    if (read.status == ReadResult::Status::size_unreadable) {
-      return CommandResult::failure(read.error);
-    }
+  return read_each(paths, [](const std::string& path, ReadResult& read, json& answer) {
     if (read.status == ReadResult::Status::ok) {
       answer.push_back(json::array({file_name(path), std::move(read.content)}));
     }
-  }
-  return CommandResult::success(std::move(answer));
+  });
 }
 
 // Dropped files with open_texts' rules, except that a file that is not UTF-8
 // text (a PDF) comes as Base64: [{"name", "text"} or {"name", "b64"}].
 CommandResult Commands::dropped_files() {
-  std::vector<std::string> paths = std::move(dropped_);
+  const std::vector<std::string> paths = std::move(dropped_);
   dropped_.clear();
-  if (paths.size() > kMaxOpenFiles) paths.resize(kMaxOpenFiles);
-  json answer = json::array();
-  for (const std::string& path : paths) {
-    ReadResult read = read_text_file(path);
-    if (read.status == ReadResult::Status::size_unreadable) {
-      return CommandResult::failure(read.error);
-    }
+  return read_each(paths, [](const std::string& path, ReadResult& read, json& answer) {
     if (read.status == ReadResult::Status::ok) {
       answer.push_back({{"name", file_name(path)}, {"text", std::move(read.content)}});
     } else if (read.status == ReadResult::Status::not_utf8) {
@@ -223,8 +225,7 @@ CommandResult Commands::dropped_files() {
       answer.push_back({{"name", file_name(path)},
                         {"b64", vault::base64_encode(std::span(data, read.content.size()))}});
     }
-  }
-  return CommandResult::success(std::move(answer));
+  });
 }
 
 } // namespace kestrova::host

@@ -164,6 +164,13 @@ protected:
     return path;
   }
 
+  // A file one byte over the limit; sparse, since only its size is read.
+  std::string too_large(const std::string& name) {
+    const std::string path = file(name, "");
+    fs::resize_file(path, kMaxOpenBytes + 1);
+    return path;
+  }
+
   fs::path dir;
   FakePlatform platform;
   Commands commands{platform, "https://kestrova.example"};
@@ -204,6 +211,8 @@ TEST_F(CommandsTest, SaveB64DecodesBeforeAnyDialog) {
   EXPECT_EQ(bytes, "Hi");
   ASSERT_TRUE(decode_save_base64("", bytes));
   EXPECT_EQ(bytes, "");
+  ASSERT_TRUE(decode_save_base64(std::string(kMaxBase64Chars, 'A'), bytes));
+  EXPECT_EQ(bytes.size(), 94'371'840u);
 
   const std::string too_long(kMaxBase64Chars + 4, 'A');
   const std::string bad[] = {too_long, "abc", "ab$=", "ab-_", "AAAA AAA"};
@@ -217,14 +226,6 @@ TEST_F(CommandsTest, SaveB64DecodesBeforeAnyDialog) {
   ASSERT_TRUE(r.ok);
   std::ifstream in(dir / "out.bin", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\0\1\2\xff", 4));
-}
-
-TEST_F(CommandsTest, SaveB64AcceptsExactlyTheLimit) {
-  platform.save_answer = (dir / "big.bin").string();
-  const CommandResult r =
-      commands.run("save_b64", {{"name", "x"}, {"b64", std::string(kMaxBase64Chars, 'A')}});
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(fs::file_size(dir / "big.bin"), 94'371'840u);
 }
 
 TEST_F(CommandsTest, OpenSiteFollowsThePathRules) {
@@ -260,7 +261,7 @@ TEST_F(CommandsTest, OpenTextSizeBoundaryAndUtf8) {
   EXPECT_EQ(platform.filter->extensions, std::vector<std::string>{"selvane"});
   EXPECT_FALSE(platform.several);
 
-  platform.open_answer = {file("over.selvane", std::string(kMaxOpenBytes + 1, 'a'))};
+  platform.open_answer = {too_large("over.selvane")};
   EXPECT_EQ(commands.run("open_text", {{"extensions", {"selvane"}}}).error,
             "That file is too large.");
 
@@ -292,7 +293,7 @@ TEST_F(CommandsTest, OpenTextsTakesTheFirst200AndLeavesOutWhatItCannotRead) {
   std::vector<std::string> paths;
   for (int i = 0; i < 205; ++i) paths.push_back(file("f" + std::to_string(1000 + i), "plan"));
   paths[1] = file("binary.pdf", "%PDF\xff\xfe");
-  paths[2] = file("large", std::string(kMaxOpenBytes + 1, ' '));
+  paths[2] = too_large("large");
   platform.open_answer = paths;
   CommandResult r = commands.run("open_texts", {{"extensions", {"selvane", "json"}}});
   ASSERT_TRUE(r.ok) << r.error;
@@ -311,7 +312,7 @@ TEST_F(CommandsTest, OpenTextsTakesTheFirst200AndLeavesOutWhatItCannotRead) {
 
 TEST_F(CommandsTest, DroppedFilesAreHandedOutOnceTextOrBase64) {
   commands.set_dropped({file("notes.csv", "a,b\n"), file("return.pdf", std::string("%PDF\xff", 5)),
-                        file("large", std::string(kMaxOpenBytes + 1, ' '))});
+                        too_large("large")});
   const CommandResult r = commands.run("dropped_files", json::object());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value, json::parse(R"([{"name":"notes.csv","text":"a,b\n"},

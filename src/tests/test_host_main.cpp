@@ -101,11 +101,12 @@ gboolean finish(gpointer data) {
 int main(int argc, char** argv) {
   started_at = g_get_monotonic_time();
   const char* out = std::getenv("KESTROVA_TEST_OUT");
-  if (!out) {
+  const bool serving = argc >= 2 && std::string_view(argv[1]) == "--serve";
+  if (!out && !serving) {
     std::cerr << "kestrova-test-host: set KESTROVA_TEST_OUT to the test's output folder\n";
     return 2;
   }
-  out_dir = out;
+  out_dir = out ? out : "";
 
   kestrova::host::ProgramHooks hooks;
   hooks.platform = [](kestrova::host::Shell&) { return std::make_unique<ScriptedDialogs>(); };
