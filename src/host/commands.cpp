@@ -96,10 +96,14 @@ std::string site_path_problem(std::string_view path) {
   return bad ? std::string(kNotASitePage) : std::string();
 }
 
-bool decode_save_base64(std::string_view text, std::string& bytes) {
+bool save_base64_length_ok(std::string_view text) {
   std::size_t count = 0;
   for (char c : text) count += is_save_space(c) ? 0 : 1;
-  if (count % 4 != 0 || count > kMaxBase64Chars) return false;
+  return count % 4 == 0 && count <= kMaxBase64Chars;
+}
+
+bool decode_save_base64(std::string_view text, std::string& bytes) {
+  if (!save_base64_length_ok(text)) return false;
   std::vector<std::uint8_t> decoded;
   std::string error;
   if (!vault::base64_decode(text, decoded, error)) return false;

@@ -32,8 +32,12 @@ std::string clean_file_name(std::string_view name);
 // Empty when `path` may follow the web site's address, else the sentence.
 std::string site_path_problem(std::string_view path);
 
-// The bytes of `text` under the save rules (white space skipped, length a
-// multiple of four and at most kMaxBase64Chars); false when unusable.
+// Whether the Base64 of a file to save has a usable length: white space
+// skipped, a multiple of four and at most kMaxBase64Chars.
+bool save_base64_length_ok(std::string_view text);
+
+// The bytes of `text` when its length is usable and every other character is
+// of the standard alphabet; false otherwise.
 bool decode_save_base64(std::string_view text, std::string& bytes);
 
 // The folder every dialog starts in: "Documents" in %USERPROFILE% when that

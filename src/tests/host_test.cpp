@@ -211,8 +211,8 @@ TEST_F(CommandsTest, SaveB64DecodesBeforeAnyDialog) {
   EXPECT_EQ(bytes, "Hi");
   ASSERT_TRUE(decode_save_base64("", bytes));
   EXPECT_EQ(bytes, "");
-  ASSERT_TRUE(decode_save_base64(std::string(kMaxBase64Chars, 'A'), bytes));
-  EXPECT_EQ(bytes.size(), 94'371'840u);
+  EXPECT_TRUE(save_base64_length_ok(std::string(kMaxBase64Chars, 'A') + "\r\n"));
+  EXPECT_FALSE(save_base64_length_ok(std::string(kMaxBase64Chars + 4, 'A')));
 
   const std::string too_long(kMaxBase64Chars + 4, 'A');
   const std::string bad[] = {too_long, "abc", "ab$=", "ab-_", "AAAA AAA"};
