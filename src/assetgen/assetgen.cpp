@@ -1,8 +1,9 @@
 // Build tool: compresses the page's files into the program's asset table.
 //
-//   kestrova-assetgen OUT.cpp [--expect KEY]... KEY=FILE...
+//   kestrova-assetgen OUT.cpp [--function NAME] [--expect KEY]... KEY=FILE...
 //
-// Writes a C++ source that defines kestrova::host::embedded_assets(): every
+// Writes a C++ source that defines kestrova::host::NAME() (by default
+// embedded_assets()), an AssetTable: every
 // file as one Brotli stream (quality 11), sorted by key, and the SHA-256 of
 // every script, Base64 with padding, sorted in ascending byte order. Expected
 // keys that no file provides are reported, not fatal: the page arrives in
@@ -75,15 +76,21 @@ void write_literal(std::ostream& out, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: kestrova-assetgen OUT.cpp [--expect KEY]... KEY=FILE...\n";
+    std::cerr
+        << "usage: kestrova-assetgen OUT.cpp [--function NAME] [--expect KEY]... KEY=FILE...\n";
     return 2;
   }
   try {
     const std::string out_path = argv[1];
+    std::string function = "embedded_assets";
     std::set<std::string> expected;
     std::map<std::string, std::string> files; // key -> path, sorted by key
     for (int i = 2; i < argc; ++i) {
       const std::string arg = argv[i];
+      if (arg == "--function" && i + 1 < argc) {
+        function = argv[++i];
+        continue;
+      }
       if (arg == "--expect" && i + 1 < argc) {
         expected.insert(argv[++i]);
         continue;
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     src << "};\n\nconstexpr std::string_view kScriptHashes[] = {\n";
     for (const auto& hash : hashes) src << "    \"" << hash << "\",\n";
     if (hashes.empty()) src << "    \"\",\n";
-    src << "};\n\n} // namespace\n\nconst AssetTable& embedded_assets() {\n"
+    src << "};\n\n} // namespace\n\nconst AssetTable& " << function << "() {\n"
         << "  static const AssetTable table{std::span(kEntries, " << files.size()
         << "), std::span(kScriptHashes, " << hashes.size() << ")};\n"
         << "  return table;\n}\n\n} // namespace kestrova::host\n";

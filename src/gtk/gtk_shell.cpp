@@ -77,6 +77,23 @@ GtkFileChooserNative* new_chooser(GtkWindow* parent, GtkFileChooserAction action
   return dialog;
 }
 
+void set_icons(GtkWindow* window, const AssetTable& icons) {
+  GList* list = nullptr;
+  for (const AssetEntry& icon : icons.entries) {
+    const std::optional<std::string> png = decompress(icon.brotli);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (png && loader &&
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      list = g_list_append(list, g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+    }
+    if (loader) g_object_unref(loader);
+  }
+  gtk_window_set_icon_list(window, list);
+  g_list_free_full(list, g_object_unref);
+}
+
 // The window holds no permission of its own (camera, location, …).
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
@@ -146,6 +163,7 @@ std::string GtkShell::run(const AppContext& context, Commands& commands) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
+  set_icons(GTK_WINDOW(window_), *context.icons);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 

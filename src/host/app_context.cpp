@@ -14,6 +14,7 @@ namespace {
 
 struct Job {
   const AssetTable* assets;
+  const AssetTable* icons;
   std::string site_base;
   std::optional<AppContext> context;
 };
@@ -21,7 +22,7 @@ struct Job {
 void* build(void* arg) {
   auto* job = static_cast<Job*>(arg);
   try {
-    job->context = build_app_context(*job->assets, std::move(job->site_base));
+    job->context = build_app_context(*job->assets, *job->icons, std::move(job->site_base));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrova: couldn't build the application context: %s\n", e.what());
   }
@@ -30,13 +31,15 @@ void* build(void* arg) {
 
 } // namespace
 
-AppContext build_app_context(const AssetTable& assets, std::string site_base) {
-  return AppContext{&assets, content_security_policy(assets.script_hashes), WindowConfig{},
+AppContext build_app_context(const AssetTable& assets, const AssetTable& icons,
+                             std::string site_base) {
+  return AppContext{&assets, &icons, content_security_policy(assets.script_hashes), WindowConfig{},
                     std::move(site_base)};
 }
 
-AppContext build_app_context_on_large_stack(const AssetTable& assets, std::string site_base) {
-  Job job{&assets, std::move(site_base), std::nullopt};
+AppContext build_app_context_on_large_stack(const AssetTable& assets, const AssetTable& icons,
+                                            std::string site_base) {
+  Job job{&assets, &icons, std::move(site_base), std::nullopt};
   pthread_attr_t attr;
   pthread_t thread;
   if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kContextStackBytes) != 0 ||

@@ -19,18 +19,21 @@ struct WindowConfig {
 
 struct AppContext {
   const AssetTable* assets = nullptr;
+  const AssetTable* icons = nullptr; // the window's icons, PNG
   std::string policy;
   WindowConfig window;
   std::string site_base; // scheme and host of the web site, no trailing slash
 };
 
-AppContext build_app_context(const AssetTable& assets, std::string site_base);
+AppContext build_app_context(const AssetTable& assets, const AssetTable& icons,
+                             std::string site_base);
 
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 // Builds the context on a thread with an 8 MiB stack and waits for it. Ends
 // the process as start-up failures do: "unable to create thread with 8MiB
 // stack" when the thread cannot start, status 101 when building fails.
-AppContext build_app_context_on_large_stack(const AssetTable& assets, std::string site_base);
+AppContext build_app_context_on_large_stack(const AssetTable& assets, const AssetTable& icons,
+                                            std::string site_base);
 
 } // namespace kestrova::host

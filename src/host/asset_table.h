@@ -19,8 +19,10 @@ struct AssetTable {
   std::span<const std::string_view> script_hashes; // Base64 SHA-256 of each script, sorted
 };
 
-// The table this program was built with (defined by the generated source).
+// The page this program was built with, and the window's icons (PNG files),
+// both defined by generated sources.
 const AssetTable& embedded_assets();
+const AssetTable& window_icons();
 
 // The table key a request target stands for before any fallback: the query
 // and fragment dropped, percent-escapes decoded, a trailing slash dropped;

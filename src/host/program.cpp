@@ -44,7 +44,8 @@ int run_program(int argc, char** argv, const ProgramHooks& hooks) {
     return help ? 0 : 2;
   }
 
-  const AppContext context = build_app_context_on_large_stack(embedded_assets(), KESTROVA_SITE_URL);
+  const AppContext context =
+      build_app_context_on_large_stack(embedded_assets(), window_icons(), KESTROVA_SITE_URL);
 
   if (serving) {
     const std::string error = serve(*context.assets, context.policy, port, announce);

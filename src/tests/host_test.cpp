@@ -115,7 +115,8 @@ TEST(Policy, ElevenDirectivesInOrderWithTheHashesInScriptSrc) {
             "style-src 'self'; img-src 'self' data: blob:; font-src 'self'; connect-src ipc:; "
             "worker-src 'self' blob:; frame-ancestors 'none'; base-uri 'none'; "
             "form-action 'none'; object-src 'none'");
-  const AppContext context = build_app_context_on_large_stack(embedded_assets(), "https://x.test");
+  const AppContext context =
+      build_app_context_on_large_stack(embedded_assets(), embedded_assets(), "https://x.test");
   EXPECT_EQ(context.policy, content_security_policy(embedded_assets().script_hashes));
   EXPECT_EQ(context.window.start_path, "/app/index.html");
 }
