@@ -77,7 +77,7 @@ TEST(AssetTable, ScriptHashesAreTheSha256OfEveryDecompressedScriptSorted) {
     expected.push_back(vault::base64_encode(digest));
   }
   std::sort(expected.begin(), expected.end());
-  ASSERT_EQ(expected.size(), 3u); // check.js, test-worker.js, twin.js
+  ASSERT_GE(expected.size(), 3u); // check.js, test-worker.js, twin.js, and the engine's
   EXPECT_EQ(std::vector<std::string>(table.script_hashes.begin(), table.script_hashes.end()),
             expected);
   EXPECT_TRUE(

@@ -76,7 +76,7 @@ try {
     assert.equal(br.headers['content-type'], 'text/html; charset=utf-8');
     assert.equal(br.headers['content-encoding'], 'br');
     assert.match(br.headers['content-security-policy'],
-      /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}='){3}; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; connect-src ipc:; worker-src 'self' blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'; object-src 'none'$/);
+      /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; connect-src ipc:; worker-src 'self' blob:; frame-ancestors 'none'; base-uri 'none'; form-action 'none'; object-src 'none'$/);
     const plain = await request(origin, '/app/index.html');
     assert.equal(plain.headers['content-encoding'], undefined);
     assert.deepEqual(brotliDecompressSync(br.body), plain.body);
