@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build git dpkg-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
 )
 
 missing=()

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: formatting, a bounded fuzz run of the
 # engine's entry point (FUZZ_SECONDS, default 60), the unit and command-line
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the same
-# tests in the release build.
+# tests in the release build, with the desktop host's window under Xvfb and
+# its --serve mode in Chromium (the window's screenshot is
+# build/e2e/window/window.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
