@@ -8,10 +8,9 @@ packages=(
   build-essential cmake ninja-build git dpkg-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
-  # The engine as WebAssembly: wasm32-wasi libc, libc++ and linker for clang 16.
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
+  # The engine as WebAssembly: wasm32-wasi libc, libc++, linker and archiver for clang 16.
   lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
-  # The page's browser test (driven by playwright-core, which never downloads one).
-  chromium
 )
 
 missing=()

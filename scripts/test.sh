@@ -3,7 +3,9 @@
 # engine's entry point (FUZZ_SECONDS, default 60), the unit and command-line
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the same
 # tests in the release build, which also builds the WebAssembly engine and
-# runs its parity test and the page's lane and browser tests.
+# runs its parity test and the page's lane and browser tests, with the desktop
+# host's window under Xvfb and its --serve mode in Chromium (the window's
+# screenshot is build/e2e/window/window.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,0 +1,73 @@
+#pragma once
+// The Linux shell: a GTK 3 window with a WebKitGTK 4.1 view. The page is
+// served from the asset table on the app's own scheme under the policy, and
+// reaches the commands through a script message handler with reply.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app_context.h"
+#include "commands.h"
+#include "platform.h"
+
+namespace kestrova::host {
+
+inline constexpr const char* kScheme = "kestrova";
+
+class GtkShell : public Shell {
+public:
+  GtkShell();
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  std::string run(const AppContext& context, Commands& commands) override;
+  std::optional<std::string> choose_save_path(const std::string& name,
+                                              const std::string& start_folder) override;
+  std::vector<std::string> choose_open_paths(const std::optional<FileFilter>& filter, bool several,
+                                             const std::string& start_folder) override;
+  std::string open_in_browser(const std::string& address) override;
+
+  GtkWidget* window() const { return window_; }
+  // Monotonic time (microseconds) when the start page finished loading; 0 before.
+  gint64 page_loaded_at() const { return page_loaded_at_; }
+  void close() const;
+
+private:
+  struct PendingCall {
+    std::string command;
+    nlohmann::json args;
+    WebKitScriptMessageReply* reply;
+  };
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
+                           guint, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
+
+  void serve(WebKitURISchemeRequest* request);
+  void answer_calls();
+  void reply(WebKitScriptMessageReply* reply, const CommandResult& result);
+
+  const AppContext* context_ = nullptr;
+  Commands* commands_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  JSCContext* js_ = nullptr; // made on the first reply, after the first load
+  std::deque<PendingCall> calls_;
+  bool answering_ = false;
+  std::vector<std::string> dragged_; // paths offered by the current drag
+  bool dropping_ = false;            // dropped, waiting for the drag's data
+  gint64 page_loaded_at_ = 0;
+};
+
+} // namespace kestrova::host
