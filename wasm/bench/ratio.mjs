@@ -93,9 +93,11 @@ rows.forEach((row, r) => {
   const w = median(slice(wasm).map((a) => a.ms));
   const error = slice(wasm)[0].out.startsWith('{"error":');
   refused ||= error;
-  totalNative += n;
-  totalWasm += w;
+  if (!row.argsFor) {
+    totalNative += n;
+    totalWasm += w;
+  }
   line([row.label + (error ? ' *' : ''), n.toFixed(3), w.toFixed(3), (w / n).toFixed(2)]);
 });
-line(['all', totalNative.toFixed(3), totalWasm.toFixed(3), (totalWasm / totalNative).toFixed(2)]);
+line([`all ${o.method}`, totalNative.toFixed(3), totalWasm.toFixed(3), (totalWasm / totalNative).toFixed(2)]);
 if (refused) console.log('* the engine answered this request with an error');
