@@ -1,0 +1,1605 @@
+// The page's core: the household as the page keeps it, what the device
+// stores, the planning pipeline, routing between screens, the shell drawn
+// around every screen, the dialogs, and the formatting every screen uses.
+// Everything hangs off the namespace object SV; the page state is SV.S.
+'use strict';
+
+(function (scope) {
+  const YEAR = 2026;
+  const APP_ID = 'moravel';
+  const REPLAN_MS = 380;
+  const FREE_ROUTES = ['numbers', 'start'];
+  const MISSING = '\u2014';
+
+  // ---------------------------------------------------------------------
+  // The household's blank form
+
+  function blankPerson(age) {
+    return {
+      name: '',
+      birth_year: YEAR - age,
+      birth_month: 6,
+      pretax: 0,
+      basis: 0,
+      roth: 0,
+      pia: 0,
+      ss_now: 0,
+      claim: 0,
+      wages: 0,
+      retire_age: 0,
+      live_to: 95,
+    };
+  }
+
+  function blankHousehold() {
+    return {
+      start_year: YEAR,
+      state: '',
+      married: true,
+      people: [blankPerson(63), blankPerson(61)],
+      spend_month: 0,
+      giving: 0,
+      cash: 0,
+      taxable: 0,
+      gain_share: 0.5,
+      lots: [],
+      pensions: [],
+      events: [],
+      st_carry: 0,
+      lt_carry: 0,
+      muni: 0,
+      health: { pre65: 'aca', aca_month: 0, employer_month: 0, medigap_month: 180, part_d_month: 40 },
+      prior: { magi1: 0, magi2: 0, tax1: 0, agi1: 0, paid: 0 },
+      assume: {
+        inflation: 0.025,
+        ret: 0.06,
+        stocks: 0.6,
+        yield_: 0.018,
+        qualified: 0.85,
+        cash_rate: 0.035,
+        health_infl: 0.05,
+        heir_rate: 0.3,
+      },
+      opts: {
+        widow: false,
+        widow_age: 75,
+        qcd: true,
+        ssa44: true,
+        property_tax: 0,
+        mortgage: 0,
+        medical: 0,
+      },
+      ui: { split: 'even', profit: 'half', ages: [63, 61] },
+    };
+  }
+
+  // ---------------------------------------------------------------------
+  // Tidying: any stored or opened household becomes one the engine reads
+
+  const isRecord = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
+  const copy = (x) => (x === undefined ? undefined : JSON.parse(JSON.stringify(x)));
+  const NUMBER_TEXT = /^[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?$/i;
+
+  // The number a value spells, or null: numbers as they are, texts once
+  // dollar signs, commas and white space are gone.
+  function spelledNumber(value) {
+    if (typeof value === 'number') return Number.isFinite(value) ? value : null;
+    if (typeof value !== 'string') return null;
+    const text = value.replace(/[$,\s]/g, '');
+    if (!NUMBER_TEXT.test(text)) return null;
+    const number = Number(text);
+    return Number.isFinite(number) ? number : null;
+  }
+
+  function tidyValue(value, template) {
+    if (typeof template === 'number') {
+      const number = spelledNumber(value);
+      return number === null ? template : number;
+    }
+    if (typeof template === 'boolean') {
+      if (typeof value === 'boolean') return value;
+      return value === 'true' || value === 1;
+    }
+    if (typeof template === 'string') {
+      return value === undefined || value === null ? template : String(value);
+    }
+    if (Array.isArray(template)) return Array.isArray(value) ? value : copy(template);
+    if (isRecord(template)) return isRecord(value) ? tidyRecord(value, template) : copy(template);
+    return value;
+  }
+
+  function tidyRecord(record, template) {
+    const out = { ...record };
+    for (const key of Object.keys(template)) {
+      out[key] = key in record ? tidyValue(record[key], template[key]) : copy(template[key]);
+    }
+    return out;
+  }
+
+  // The lists the engine reads: their number fields, and which are whole.
+  const LIST_FIELDS = {
+    lots: { numbers: ['value', 'basis', 'er'], whole: [] },
+    inherited: { numbers: ['balance'], whole: ['owner', 'death_year'] },
+    pensions: { numbers: ['amount', 'start_age', 'cola', 'survivor', 'taxable'], whole: ['owner'] },
+    events: { numbers: ['amount'], whole: ['year', 'years'] },
+    property: {
+      numbers: ['value', 'basis', 'depreciation', 'dep_year', 'rent', 'growth', 'sale_cost'],
+      whole: ['owner', 'sell_year'],
+    },
+  };
+
+  const numberOrZero = (value) => spelledNumber(value) ?? 0;
+
+  function tidyList(list, { numbers, whole }) {
+    return list.filter(isRecord).map((entry) => {
+      const out = { ...entry };
+      for (const key of numbers) if (key in out) out[key] = numberOrZero(out[key]);
+      for (const key of whole) if (key in out) out[key] = Math.round(numberOrZero(out[key]));
+      return out;
+    });
+  }
+
+  function tidy(household) {
+    const blank = blankHousehold();
+    if (!isRecord(household)) return blank;
+    const h = tidyRecord(household, blank);
+    const people = h.people.filter(isRecord);
+    h.people = people.length
+      ? people.map((person) => tidyRecord(person, blankPerson(60)))
+      : blank.people;
+    for (const person of h.people) {
+      for (const key of ['birth_year', 'birth_month', 'claim']) person[key] = Math.round(person[key]);
+    }
+    h.start_year = Math.round(h.start_year);
+    if (isRecord(h.advisor)) {
+      const advisor = { ...h.advisor };
+      if ('years' in advisor) advisor.years = Math.round(numberOrZero(advisor.years));
+      for (const key of ['fee', 'er_old', 'er_new']) {
+        if (key in advisor) advisor[key] = numberOrZero(advisor[key]);
+      }
+      h.advisor = advisor;
+    }
+    for (const [key, fields] of Object.entries(LIST_FIELDS)) {
+      if (!(key in h)) continue;
+      h[key] = Array.isArray(h[key]) ? tidyList(h[key], fields) : [];
+    }
+    return h;
+  }
+
+  // A state, a person, some savings and a spending goal.
+  function ready(h) {
+    if (!isRecord(h) || typeof h.state !== 'string' || !h.state) return false;
+    if (!Array.isArray(h.people) || h.people.length === 0) return false;
+    let savings = (Number(h.taxable) || 0) + (Number(h.cash) || 0);
+    for (const person of h.people) savings += (Number(person.pretax) || 0) + (Number(person.roth) || 0);
+    return savings > 0 && Number(h.spend_month) > 0;
+  }
+
+  // The household as the engine receives it: tidied, without the page's own
+  // answers, and only the first person when single.
+  function engineInput(h) {
+    const input = tidy(copy(h));
+    delete input.ui;
+    if (!input.married) input.people = input.people.slice(0, 1);
+    return input;
+  }
+
+  // ---------------------------------------------------------------------
+  // Formatting
+
+  const present = (x) => x !== null && x !== undefined && Number.isFinite(Number(x)) && x !== '';
+  const thousands = (whole) => String(whole).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+
+  function money(x) {
+    if (!present(x)) return MISSING;
+    const whole = Math.round(Math.abs(Number(x)));
+    return (Number(x) < 0 && whole > 0 ? '-$' : '$') + thousands(whole);
+  }
+
+  function signed(x) {
+    if (!present(x)) return MISSING;
+    return (Number(x) < 0 ? '\u2212' : '+') + money(Math.abs(Number(x)));
+  }
+
+  function pct(x, d) {
+    if (!present(x)) return MISSING;
+    return (Number(x) * 100).toFixed(d === undefined ? 1 : d) + '%';
+  }
+
+  // The short money form: $1.2M, $12M, $250K, -$56.
+  function compact(x) {
+    if (!present(x)) return MISSING;
+    const value = Number(x);
+    const size = Math.abs(value);
+    const sign = value < 0 ? '-' : '';
+    if (size >= 1e6) {
+      const millions = size >= 1e7 ? Math.round(size / 1e6) : Math.round(size / 1e5) / 10;
+      return sign + '$' + String(millions) + 'M';
+    }
+    if (size >= 1e3) return sign + '$' + Math.round(size / 1e3) + 'K';
+    return money(value);
+  }
+
+  function ageText(months) {
+    const years = Math.floor(months / 12);
+    const rest = months - years * 12;
+    if (rest === 0) return String(years);
+    return years + ' and ' + rest + (rest === 1 ? ' month' : ' months');
+  }
+
+  function plural(n, one, many) {
+    return n + ' ' + (n === 1 ? one : many || one + 's');
+  }
+
+  function shortName(name) {
+    const text = String(name || '').trim();
+    return text.length > 20 && text.includes(' ') ? text.split(' ')[0] : text;
+  }
+
+  const PLACEHOLDERS = ['You', 'Your spouse', 'Client', 'Spouse'];
+
+  function nameList(names) {
+    return (names || []).filter((name) => name && !PLACEHOLDERS.includes(name));
+  }
+
+  const POSSESSIVES = {
+    You: 'your',
+    'Your spouse': 'your spouse\u2019s',
+    Client: 'the client\u2019s',
+    Spouse: 'the spouse\u2019s',
+  };
+  const SUBJECTS = { You: 'you', 'Your spouse': 'your spouse', Client: 'the client', Spouse: 'the spouse' };
+
+  function whose(name) {
+    if (!name) return 'your';
+    return POSSESSIVES[name] || name + '\u2019s';
+  }
+
+  function subj(name) {
+    if (!name) return 'you';
+    return SUBJECTS[name] || name;
+  }
+
+  // "Tom dies", "you die": the subject, `mid`, and the verb that agrees.
+  function says(name, third, plain, mid) {
+    const verb = !name || name === 'You' ? plain : third;
+    return subj(name) + (mid || '') + ' ' + verb;
+  }
+
+  const cap = (text) => (text ? text.charAt(0).toUpperCase() + text.slice(1) : '');
+
+  // On touch screens nothing is dropped: files are added with a tap.
+  function touchWords(text) {
+    return text
+      .replace(/Drop in /g, 'Add ')
+      .replace(/Drop /g, 'Add ')
+      .replace(/one click/g, 'one tap');
+  }
+
+  // ---------------------------------------------------------------------
+  // Pure decisions of the pipeline, routing and shell
+
+  const READ_FAILURE = "Couldn't read the input";
+
+  // A planning failure as the user reads it: figures the engine could not
+  // read are named, without the reader's jargon.
+  function failureMessage(message) {
+    const text = String(message || '');
+    if (!text.startsWith(READ_FAILURE)) return text;
+    const complaint = /invalid type: string "([^"]{0,40})"/.exec(text);
+    return (
+      "One of the figures couldn't be read" +
+      (complaint ? ' ("' + complaint[1] + '" isn\'t a number)' : '') +
+      '. Check your numbers and correct it; everything else is kept.'
+    );
+  }
+
+  function parseFragment(hash) {
+    const path = String(hash || '').replace(/^#\/?/, '');
+    const slash = path.indexOf('/');
+    const route = slash < 0 ? path : path.slice(0, slash);
+    const sub = slash < 0 ? '' : path.slice(slash + 1);
+    return { route: decodeURIComponent(route), sub: decodeURIComponent(sub) };
+  }
+
+  // Which screen a fragment shows. `has(route)` tells whether a screen is
+  // registered. Answers {sample: id}, {redirect: fragment} or {route, sub}.
+  function decideRoute(hash, { isReady, isSample, has, home }) {
+    const { route, sub } = parseFragment(hash);
+    if (route === 'sample') {
+      if (!isReady || isSample) return { sample: sub };
+      return { redirect: '#/start' };
+    }
+    const homeRoute = isReady ? home : 'start';
+    let chosen = route || homeRoute;
+    if (!isReady && !FREE_ROUTES.includes(chosen)) chosen = 'start';
+    if (!has(chosen)) chosen = homeRoute;
+    // Until the home screen exists, the start screen stands in for it.
+    if (!has(chosen)) chosen = 'start';
+    return { route: chosen, sub: chosen === route ? sub : '' };
+  }
+
+  function titleFor(route, tabs, appName) {
+    const tab = tabs.find((t) => t.id === route);
+    const name = tab
+      ? tab.name
+      : route === 'start'
+        ? 'Start'
+        : route === 'proof'
+          ? 'Form 1040 proof'
+          : 'Your numbers';
+    return name + ' \u00b7 ' + appName;
+  }
+
+  function staleYearNote(deviceYear, desktop) {
+    if (deviceYear <= YEAR) return '';
+    return (
+      'This version plans tax year ' + YEAR + ' under ' + YEAR + ' law. ' + (YEAR + 1) +
+      ' brings new brackets and limits: ' +
+      (desktop
+        ? 'download the ' + (YEAR + 1) + ' version from the Kestrova website once it is out.'
+        : 'this page updates itself once the ' + (YEAR + 1) + ' version is out.')
+    );
+  }
+
+  const two = (n) => String(n).padStart(2, '0');
+  function sealedFileName(date) {
+    return (
+      'Kestrova ' + date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' + two(date.getDate()) +
+      '.selvane'
+    );
+  }
+
+  // A comparison table's column label: the header's first text up to a colon.
+  function columnLabel(text) {
+    return String(text || '').split(':')[0].trim();
+  }
+
+  const SLICE = 8192;
+  function bytesToBase64(bytes, btoa) {
+    let out = '';
+    // Slices of a multiple of 3 bytes keep every slice's padding at the end.
+    const step = SLICE - (SLICE % 3);
+    for (let i = 0; i < bytes.length; i += step) {
+      out += btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + step)));
+    }
+    return out;
+  }
+
+  const pure = {
+    YEAR,
+    blankPerson,
+    blankHousehold,
+    tidy,
+    ready,
+    engineInput,
+    money,
+    signed,
+    pct,
+    compact,
+    ageText,
+    plural,
+    shortName,
+    nameList,
+    whose,
+    subj,
+    says,
+    cap,
+    touchWords,
+    failureMessage,
+    parseFragment,
+    decideRoute,
+    titleFor,
+    staleYearNote,
+    sealedFileName,
+    columnLabel,
+    bytesToBase64,
+  };
+
+  if (typeof module === 'object' && module.exports) {
+    module.exports = pure;
+    return;
+  }
+
+  // =====================================================================
+  // In the page
+
+  const doc = scope.document;
+  const rootEl = doc.documentElement;
+  const SV = (scope.SV = scope.SV || {});
+  const BRAND = scope.BRAND;
+  const Engine = scope.Engine;
+  Object.assign(SV, pure);
+
+  const host = scope.KestrovaHost && typeof scope.KestrovaHost.invoke === 'function' ? scope.KestrovaHost : null;
+  const desktop = !!host;
+  const touch = () =>
+    !!(scope.matchMedia && scope.matchMedia('(hover: none) and (pointer: coarse)').matches);
+
+  SV.desktop = desktop;
+  SV.screens = SV.screens || {};
+  SV.listeners = new Set();
+  SV.dropText = (text) => (touch() ? touchWords(text) : text);
+
+  // ---------------------------------------------------------------------
+  // Building elements
+
+  // el('p', {class: 'x', text: 'Hello', on: {click}, attrs: {...}}, children)
+  function el(tag, options, children) {
+    const node = doc.createElement(tag);
+    const o = options || {};
+    if (o.class) node.className = o.class;
+    if (o.text !== undefined) node.textContent = o.text;
+    if (o.attrs) for (const [k, v] of Object.entries(o.attrs)) if (v !== null && v !== undefined && v !== false) node.setAttribute(k, v === true ? '' : v);
+    if (o.on) for (const [k, f] of Object.entries(o.on)) node.addEventListener(k, f);
+    for (const child of [].concat(children || [])) {
+      if (child === null || child === undefined || child === false) continue;
+      node.append(typeof child === 'string' ? doc.createTextNode(child) : child);
+    }
+    return node;
+  }
+
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+  function svg(className, paths, strokeWidth) {
+    const node = doc.createElementNS(SVG_NS, 'svg');
+    node.setAttribute('class', className);
+    node.setAttribute('viewBox', '0 0 24 24');
+    node.setAttribute('aria-hidden', 'true');
+    node.setAttribute('focusable', 'false');
+    if (strokeWidth) node.setAttribute('stroke-width', strokeWidth);
+    for (const d of paths) {
+      const path = doc.createElementNS(SVG_NS, 'path');
+      path.setAttribute('d', d);
+      node.append(path);
+    }
+    return node;
+  }
+
+  const icon = (name) => svg('icon icon-' + name, [ICONS[name] || ICONS.dots]);
+
+  function button(label, options, children) {
+    const o = options || {};
+    return el('button', { ...o, attrs: { type: 'button', ...(o.attrs || {}) }, text: children ? undefined : label }, children);
+  }
+
+  SV.el = el;
+  SV.icon = icon;
+  SV.button = button;
+
+  // ---------------------------------------------------------------------
+  // Storage: the window store first, then the device store; JSON texts.
+  // Every access is guarded: a refused store counts as nothing stored.
+
+  function storeOf(kind) {
+    try {
+      return kind === 'window' ? scope.sessionStorage : scope.localStorage;
+    } catch {
+      return null;
+    }
+  }
+
+  function readFrom(kind, key) {
+    try {
+      const text = storeOf(kind).getItem(key);
+      return text === null ? null : JSON.parse(text);
+    } catch {
+      return null;
+    }
+  }
+
+  function writeTo(kind, key, value) {
+    try {
+      storeOf(kind).setItem(key, JSON.stringify(value));
+    } catch {
+      // refused or full: the page works from memory
+    }
+  }
+
+  function removeFrom(kind, key) {
+    try {
+      storeOf(kind).removeItem(key);
+    } catch {
+      // refused: nothing to remove
+    }
+  }
+
+  const stored = (key) => readFrom('window', key) ?? readFrom('device', key);
+  const OWN_KEY = 'sv-own';
+  const HOUSEHOLD_KEY = 'sv-h';
+  const REMEMBER_KEY = 'sv-remember';
+
+  function saveHousehold() {
+    writeTo('window', HOUSEHOLD_KEY, S.h);
+    if (S.remember) writeTo('device', HOUSEHOLD_KEY, S.h);
+    else removeFrom('device', HOUSEHOLD_KEY);
+  }
+
+  function setRemember(on) {
+    S.remember = !!on;
+    if (S.remember) writeTo('device', REMEMBER_KEY, 1);
+    else removeFrom('device', REMEMBER_KEY);
+    saveHousehold();
+  }
+
+  SV.store = { read: stored, write: writeTo, remove: removeFrom };
+
+  // ---------------------------------------------------------------------
+  // The page state
+
+  const S = {
+    h: blankHousehold(),
+    rep: null,
+    full: false,
+    bt: null,
+    gen: 0,
+    busy: false,
+    error: '',
+    remember: false,
+    route: 'overview',
+    sub: '',
+    view: null,
+    compare: 'nothing',
+    who: 'both',
+    market: 'steady',
+    proofYear: YEAR,
+    online: scope.navigator.onLine !== false,
+  };
+  SV.S = S;
+  SV.isReady = () => ready(S.h);
+
+  function notify() {
+    for (const listener of SV.listeners) {
+      try {
+        listener();
+      } catch (e) {
+        scope.console.error(e);
+      }
+    }
+  }
+
+  function update(change, options) {
+    change(S.h);
+    S.h.ui = S.h.ui || {};
+    S.h.ui.sample = false;
+    saveHousehold();
+    if (!options || options.replan !== false) replan();
+    notify();
+  }
+
+  function load(household) {
+    S.h = tidy(household);
+    S.rep = null;
+    S.bt = null;
+    S.full = false;
+    if (!S.h.ui.sample) removeFrom('window', OWN_KEY);
+    saveHousehold();
+    plan();
+  }
+
+  // ---------------------------------------------------------------------
+  // The planning pipeline: quick plan, full plan, then its backtest. An
+  // answer of an older run (gen moved on) is dropped.
+
+  let replanTimer = 0;
+
+  function replan() {
+    scope.clearTimeout(replanTimer);
+    replanTimer = scope.setTimeout(plan, REPLAN_MS);
+  }
+
+  async function plan() {
+    scope.clearTimeout(replanTimer);
+    if (!ready(S.h)) return;
+    const gen = ++S.gen;
+    const current = () => S.gen === gen;
+    const input = engineInput(S.h);
+    S.busy = true;
+    S.error = '';
+    paintBusy();
+    try {
+      const quick = await Engine.plan(input, S.rep ? S.rep.plan : null, 'quick');
+      if (!current()) return;
+      S.rep = quick;
+      S.full = false;
+      S.bt = null;
+      emit();
+      const full = await Engine.plan(input, quick.plan, 'full');
+      if (!current()) return;
+      S.rep = full;
+      S.full = true;
+      S.busy = false;
+      emit();
+      const bt = await Engine.backtest(input, full.plan);
+      if (!current()) return;
+      S.bt = bt;
+      emit();
+    } catch (e) {
+      if (!current() || (e && e.superseded)) return;
+      S.busy = false;
+      S.error = failureMessage(e && e.message);
+      emit();
+    } finally {
+      if (current()) {
+        S.busy = false;
+        paintBusy();
+      }
+    }
+  }
+
+  // Results changed: listeners, the screen, the shell's live parts.
+  function emit() {
+    notify();
+    if (S.view && S.view.live) rerender();
+    else {
+      if (S.view && S.view.refresh) S.view.refresh();
+      paintNotes();
+    }
+    paintBusy();
+    paintPrivacy();
+  }
+
+  Object.assign(SV, { update, load, plan, replan, emit, ready, engineInput });
+
+  // ---------------------------------------------------------------------
+  // Samples and the user's own figures
+
+  function stashOwn() {
+    if (ready(S.h) && !S.h.ui.sample) writeTo('window', OWN_KEY, S.h);
+  }
+
+  function hasOwn() {
+    return readFrom('window', OWN_KEY) !== null;
+  }
+
+  function backToOwn() {
+    const own = readFrom('window', OWN_KEY);
+    load({ ...blankHousehold(), ...(isRecord(own) ? own : {}) });
+    go(BRAND.app.home);
+  }
+
+  Object.assign(SV, { stashOwn, backToOwn, hasOwn });
+
+  // ---------------------------------------------------------------------
+  // Routing
+
+  // An unchanged fragment fires no change event: draw again instead.
+  function go(route) {
+    const hash = '#/' + route;
+    if (scope.location.hash === hash) render();
+    else scope.location.hash = hash;
+  }
+
+  let drawnRoute = '';
+  let drawnSub = '';
+  let placeholderShowing = true;
+
+  function render() {
+    const decision = decideRoute(scope.location.hash, {
+      isReady: ready(S.h),
+      isSample: !!S.h.ui.sample,
+      has: (route) => typeof SV.screens[route] === 'function',
+      home: BRAND.app.home,
+    });
+    if (decision.sample !== undefined) {
+      SV.loadSample(decision.sample);
+      return;
+    }
+    if (decision.redirect) {
+      scope.history.replaceState(null, '', decision.redirect);
+      render();
+      return;
+    }
+    const { route, sub } = decision;
+    const moved = route !== drawnRoute || placeholderShowing;
+    const keepPlace = !moved && sub === drawnSub;
+    const scrollY = scope.scrollY;
+
+    if (S.view && S.view.destroy) S.view.destroy();
+    S.view = null;
+    S.route = route;
+    S.sub = sub;
+    const main = drawShell();
+    if (moved) main.classList.add('ease-in');
+    drawScreen(main, route, sub);
+    drawnRoute = route;
+    drawnSub = sub;
+    placeholderShowing = false;
+    SV.drawn = true;
+
+    if (keepPlace) scope.scrollTo(0, scrollY);
+    else if (moved) scope.scrollTo(0, 0);
+    doc.title = titleFor(route, BRAND.app.tabs, BRAND.name);
+  }
+
+  // Draws the current screen into `main` with its notes, toast and pill.
+  function drawScreen(main, route, sub) {
+    const draw = SV.screens[route];
+    const view = draw ? draw(main, sub) || {} : {};
+    paintNotes();
+    paintBusy();
+    setUpAnswerPill();
+    S.view = view;
+    if (view.refresh) view.refresh();
+  }
+
+  // The current screen again, keeping the shell and the scroll position.
+  function rerender() {
+    const main = doc.getElementById('main');
+    if (!main) {
+      render();
+      return;
+    }
+    const scrollY = scope.scrollY;
+    if (S.view && S.view.destroy) S.view.destroy();
+    S.view = null;
+    main.replaceChildren();
+    main.classList.remove('ease-in');
+    drawScreen(main, S.route, S.sub);
+    scope.scrollTo(0, scrollY);
+  }
+
+  function onFragmentChange() {
+    const { route } = parseFragment(scope.location.hash);
+    if (route !== S.route) closeDialog();
+    render();
+  }
+
+  Object.assign(SV, { go, render, rerender });
+
+  // ---------------------------------------------------------------------
+  // The shell
+
+  function brandMark() {
+    return svg('brand-mark', BRAND.mark, '2.2');
+  }
+
+  function drawShell() {
+    const app = doc.getElementById('app');
+    const isReady = ready(S.h);
+    closeMenu(false);
+    const tabs = BRAND.app.tabs;
+    const current = (id) => (id === S.route ? 'page' : null);
+    const topbar = el('header', { class: 'topbar' }, [
+      el('div', { class: 'topbar-row' }, [
+        el('a', { class: 'brand', attrs: { href: '#/' + BRAND.app.home } }, [
+          el('span', { class: 'brand-tile' }, [brandMark()]),
+          el('span', { class: 'brand-name', text: BRAND.name }),
+        ]),
+        isReady &&
+          el(
+            'nav',
+            { class: 'tabs', attrs: { 'aria-label': 'Screens' } },
+            tabs.map((tab) =>
+              el('a', { class: 'tab', attrs: { href: '#/' + tab.id, 'aria-current': current(tab.id) } }, [
+                icon(tab.icon),
+                el('span', { class: 'tab-label', text: tab.name }),
+              ]),
+            ),
+          ),
+        el('div', { class: 'topbar-end' }, [
+          privacyButton(),
+          isReady &&
+            el('a', { class: 'btn numbers-btn', attrs: { href: '#/numbers', 'aria-current': current('numbers') } }, [
+              icon('numbers'),
+              el('span', { class: 'numbers-label', text: 'Your numbers' }),
+            ]),
+          menu(),
+        ]),
+      ]),
+    ]);
+    const main = el('main', { class: 'main', attrs: { id: 'main', tabindex: '-1' } });
+    const bottom =
+      isReady &&
+      el(
+        'nav',
+        { class: 'bottombar', attrs: { 'aria-label': 'Screens (bottom bar)' } },
+        tabs.map((tab) =>
+          el('a', { class: 'bottom-tab', attrs: { href: '#/' + tab.id, 'aria-current': current(tab.id) } }, [
+            icon(tab.icon),
+            el('span', { text: tab.short }),
+          ]),
+        ),
+      );
+    const busy = el('div', { class: 'busy-toast', attrs: { role: 'status', 'aria-live': 'polite', hidden: true } }, [
+      el('span', { class: 'spinner', attrs: { 'aria-hidden': 'true' } }),
+      el('span', { text: 'Solving and checking every year\u2026' }),
+    ]);
+    const pill = el('a', { class: 'answer-pill', attrs: { href: '#', hidden: true } }, [
+      el('span', { class: 'answer-pill-label', text: 'The answer' }),
+      el('span', { class: 'answer-pill-value fig', text: '\u2026' }),
+    ]);
+    app.replaceChildren(topbar, main, bottom || '', busy, pill);
+    fitTopbar();
+    return main;
+  }
+
+  function privacyLabel() {
+    if (desktop) return 'Air-gapped: no network';
+    return S.online ? 'Private: no connections' : 'Offline: still working';
+  }
+
+  function privacyButton() {
+    return el(
+      'button',
+      {
+        class: 'privacy' + (!desktop && !S.online ? ' offline' : ''),
+        attrs: { type: 'button', title: 'How your numbers stay on this device' },
+        on: { click: () => privacyDialog() },
+      },
+      [icon(desktop || S.online ? 'shield' : 'wifi'), el('span', { class: 'privacy-label', text: privacyLabel() })],
+    );
+  }
+
+  function paintPrivacy() {
+    const old = doc.querySelector('.topbar .privacy');
+    if (old) old.replaceWith(privacyButton());
+  }
+
+  function paintBusy() {
+    const toast = doc.querySelector('.busy-toast');
+    if (!toast) return;
+    const ownPlaceholder = !!doc.querySelector('#main .waiting');
+    toast.hidden = !(S.busy && !ownPlaceholder);
+  }
+
+  // The top bar stays on one line: tighter steps while its row overflows.
+  function fitTopbar() {
+    const bar = doc.querySelector('.topbar');
+    const row = bar && bar.querySelector('.topbar-row');
+    if (!row) return;
+    bar.classList.remove('tight', 'tighter');
+    const overflows = () => row.scrollWidth > row.clientWidth;
+    if (overflows()) bar.classList.add('tight');
+    if (overflows()) bar.classList.add('tighter');
+  }
+
+  // The menu (three dots).
+  let menuOpen = null;
+
+  function menuItems() {
+    const isDark = rootEl.getAttribute('data-theme') === 'dark';
+    const item = (label, iconName, action) =>
+      el('button', { class: 'menu-item', attrs: { type: 'button', role: 'menuitem', tabindex: '-1' }, on: { click: () => { closeMenu(false); action(); } } }, [
+        icon(iconName),
+        el('span', { text: label }),
+      ]);
+    const separator = () => el('hr', { class: 'menu-sep', attrs: { role: 'separator' } });
+    return [
+      item('Save to an encrypted file\u2026', 'vault', () => saveVault()),
+      item('Open an encrypted file\u2026', 'file', () => openVault()),
+      separator(),
+      item('Try a sample', 'spark', () => go('start')),
+      item('Start over with my own numbers', 'trash', () => startOver()),
+      separator(),
+      item(isDark ? 'Light theme' : 'Dark theme', isDark ? 'sun' : 'moon', () => toggleTheme()),
+      item('How privacy works here', 'shield', () => privacyDialog()),
+      el('a', { class: 'menu-item', attrs: { href: '/', role: 'menuitem', tabindex: '-1' }, on: { click: () => closeMenu(false) } }, [
+        icon('exit'),
+        el('span', { text: BRAND.name + ' home' }),
+      ]),
+    ];
+  }
+
+  function menu() {
+    const list = el('div', { class: 'menu', attrs: { id: 'sv-menu', role: 'menu', 'aria-label': 'Menu', hidden: true } });
+    const toggle = el(
+      'button',
+      {
+        class: 'icon-btn menu-btn',
+        attrs: { type: 'button', 'aria-label': 'Menu', 'aria-haspopup': 'menu', 'aria-expanded': 'false', 'aria-controls': 'sv-menu' },
+      },
+      [icon('dots')],
+    );
+    const items = () => [...list.querySelectorAll('.menu-item')];
+    const focusItem = (index) => {
+      const all = items();
+      all[((index % all.length) + all.length) % all.length].focus();
+    };
+    const open = (focusIndex) => {
+      list.replaceChildren(...menuItems());
+      list.hidden = false;
+      toggle.setAttribute('aria-expanded', 'true');
+      menuOpen = { list, toggle };
+      if (focusIndex !== null) focusItem(focusIndex);
+    };
+    toggle.addEventListener('click', (event) => {
+      if (menuOpen) closeMenu(true);
+      // A click from the keyboard (detail 0) focuses the first item.
+      else open(event.detail === 0 ? 0 : null);
+    });
+    toggle.addEventListener('keydown', (event) => {
+      if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        if (!menuOpen) open(event.key === 'ArrowDown' ? 0 : -1);
+        else focusItem(event.key === 'ArrowDown' ? 0 : -1);
+      } else if (event.key === 'Escape' && menuOpen) {
+        event.preventDefault();
+        closeMenu(true);
+      }
+    });
+    list.addEventListener('keydown', (event) => {
+      const all = items();
+      const at = all.indexOf(doc.activeElement);
+      const keys = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: all.length - 1 };
+      if (event.key in keys) {
+        event.preventDefault();
+        focusItem(keys[event.key]);
+      } else if (event.key === 'Escape') {
+        event.preventDefault();
+        closeMenu(true);
+      } else if (event.key === 'Tab') {
+        closeMenu(false);
+      }
+    });
+    return el('div', { class: 'menu-wrap' }, [toggle, list]);
+  }
+
+  function closeMenu(refocus) {
+    if (!menuOpen) return;
+    const { list, toggle } = menuOpen;
+    menuOpen = null;
+    list.hidden = true;
+    toggle.setAttribute('aria-expanded', 'false');
+    if (refocus) toggle.focus();
+  }
+
+  function startOver() {
+    ask(
+      'Start over?',
+      'This clears the numbers in this window. Any encrypted file you saved is not affected.',
+      'Clear and start over',
+      () => {
+        removeFrom('window', HOUSEHOLD_KEY);
+        removeFrom('device', HOUSEHOLD_KEY);
+        removeFrom('window', OWN_KEY);
+        load(blankHousehold());
+        go('start');
+      },
+    );
+  }
+
+  // Notes at the top of the screen: stale year, sample, shortfall.
+  const NO_SHORTFALL_NOTE = ['numbers', 'start', 'overview'];
+
+  function notes() {
+    const list = [];
+    const stale = staleYearNote(new Date().getFullYear(), desktop);
+    if (stale) list.push(el('div', { class: 'note note-warn', attrs: { role: 'note' } }, [icon('clock'), el('p', { text: stale })]));
+    if (S.h.ui.sample && hasOwn()) {
+      list.push(
+        el('div', { class: 'note note-sample', attrs: { role: 'note' } }, [
+          icon('info'),
+          el('p', { text: 'This is a hypothetical sample. Your own numbers are kept aside.' }),
+          button('Back to my numbers', { class: 'btn btn-small', on: { click: backToOwn } }),
+        ]),
+      );
+    }
+    const runsOut = S.rep && S.rep.summary ? S.rep.summary.runs_out : 0;
+    if (runsOut > 0 && !NO_SHORTFALL_NOTE.includes(S.route)) {
+      list.push(
+        el('div', { class: 'note note-bad', attrs: { role: 'note' } }, [
+          icon('warn'),
+          el('p', {}, [
+            'At ' + money(S.h.spend_month) + '/month the savings run out in ' + runsOut +
+              ', even with steady markets, and the figures below include that shortfall. ',
+            el('a', { attrs: { href: '#/numbers/spending' }, text: 'Lower the monthly spending' }),
+            ' to see a plan that lasts.',
+          ]),
+        ]),
+      );
+    }
+    return list;
+  }
+
+  function paintNotes() {
+    const main = doc.getElementById('main');
+    if (!main) return;
+    for (const note of main.querySelectorAll(':scope > .note')) note.remove();
+    main.prepend(...notes());
+  }
+
+  // The answer pill: on narrow screens whose live answer block is out of
+  // view, a small pill under the top bar shows it and scrolls to it.
+  let pillCleanup = null;
+
+  function setUpAnswerPill() {
+    if (pillCleanup) pillCleanup();
+    pillCleanup = null;
+    const pill = doc.querySelector('.answer-pill');
+    const main = doc.getElementById('main');
+    if (!pill || !main) return;
+    const answer = () => main.querySelector('[data-answer]');
+    const paint = () => {
+      const block = answer();
+      if (!block) {
+        pill.hidden = true;
+        return;
+      }
+      const label = block.querySelector('[data-answer-label]');
+      const value = block.querySelector('[data-answer-value]');
+      pill.querySelector('.answer-pill-label').textContent = (label && label.textContent.trim()) || 'The answer';
+      pill.querySelector('.answer-pill-value').textContent = (value && value.textContent.trim()) || '\u2026';
+      const box = block.getBoundingClientRect();
+      const height = scope.innerHeight;
+      const visible = Math.max(0, Math.min(box.bottom, height) - Math.max(box.top, 0));
+      const share = box.height > 0 ? visible / box.height : 0;
+      pill.hidden = !(scope.innerWidth <= 980 && scope.scrollY > 160 && share < 0.12);
+    };
+    const onClick = (event) => {
+      event.preventDefault();
+      const block = answer();
+      if (block) block.scrollIntoView({ behavior: 'smooth', block: 'start' });
+    };
+    const watcher = new MutationObserver(paint);
+    watcher.observe(main, { childList: true, subtree: true, characterData: true });
+    pill.addEventListener('click', onClick);
+    scope.addEventListener('scroll', paint, { passive: true });
+    scope.addEventListener('resize', paint);
+    paint();
+    pillCleanup = () => {
+      watcher.disconnect();
+      pill.removeEventListener('click', onClick);
+      scope.removeEventListener('scroll', paint);
+      scope.removeEventListener('resize', paint);
+    };
+  }
+
+  // Comparison tables: every body cell labelled with its column's short
+  // name, so a phone can show the table as stacked cards.
+  function labelComparisonTable(table) {
+    const headers = [...table.querySelectorAll('thead th')].map((th) => {
+      const first = [...th.childNodes].find((n) => n.textContent.trim());
+      return columnLabel(first ? first.textContent : th.textContent);
+    });
+    for (const row of table.querySelectorAll('tbody tr')) {
+      [...row.children].forEach((cell, i) => {
+        if (headers[i]) cell.setAttribute('data-label', headers[i]);
+      });
+    }
+  }
+
+  function watchComparisonTables() {
+    const label = (node) => {
+      if (node.nodeType !== 1) return;
+      if (node.matches('table.compare')) labelComparisonTable(node);
+      for (const table of node.querySelectorAll('table.compare')) labelComparisonTable(table);
+    };
+    new MutationObserver((changes) => {
+      for (const change of changes) change.addedNodes.forEach(label);
+    }).observe(doc.body, { childList: true, subtree: true });
+  }
+
+  // ---------------------------------------------------------------------
+  // Dialogs: one at a time, focus kept inside and given back on close
+
+  let dialog = null;
+
+  const FOCUSABLE =
+    'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+  function visibleFocusables(box) {
+    return [...box.querySelectorAll(FOCUSABLE)].filter(
+      (node) => !node.hidden && node.getClientRects().length > 0 && node.getAttribute('aria-hidden') !== 'true',
+    );
+  }
+
+  function closeDialog() {
+    if (dialog) dialog.close();
+  }
+
+  function modal(title, body, actions, onClose) {
+    closeDialog();
+    const returnTo = doc.activeElement;
+    const titleId = 'sv-dialog-title';
+    let closed = false;
+    const close = () => {
+      if (closed) return;
+      closed = true;
+      backdrop.remove();
+      doc.body.classList.remove('has-dialog');
+      doc.removeEventListener('keydown', onKey, true);
+      if (dialog && dialog.close === close) dialog = null;
+      if (onClose) onClose();
+      if (returnTo && returnTo.isConnected && typeof returnTo.focus === 'function') returnTo.focus({ preventScroll: true });
+    };
+    const box = el('div', { class: 'dialog', attrs: { role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': titleId, tabindex: '-1' } }, [
+      el('div', { class: 'dialog-head' }, [
+        el('h2', { class: 'dialog-title', attrs: { id: titleId }, text: title }),
+        el('button', { class: 'icon-btn dialog-close', attrs: { type: 'button', 'aria-label': 'Close' }, on: { click: close } }, [icon('x')]),
+      ]),
+      el('div', { class: 'dialog-body' }, body),
+      el('div', { class: 'dialog-actions' }, actions ? actions(close) : []),
+    ]);
+    const backdrop = el('div', { class: 'dialog-backdrop' }, [box]);
+    backdrop.addEventListener('pointerdown', (event) => {
+      if (event.target === backdrop) close();
+    });
+    function onKey(event) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        close();
+      } else if (event.key === 'Tab') {
+        const all = visibleFocusables(box);
+        if (!all.length) return;
+        const first = all[0];
+        const last = all[all.length - 1];
+        if (event.shiftKey && (doc.activeElement === first || !box.contains(doc.activeElement))) {
+          event.preventDefault();
+          last.focus();
+        } else if (!event.shiftKey && (doc.activeElement === last || !box.contains(doc.activeElement))) {
+          event.preventDefault();
+          first.focus();
+        }
+      }
+    }
+    doc.addEventListener('keydown', onKey, true);
+    doc.body.append(backdrop);
+    doc.body.classList.add('has-dialog');
+    dialog = { close, box };
+    scope.setTimeout(() => {
+      if (closed) return;
+      if (touch()) {
+        box.focus({ preventScroll: true });
+        return;
+      }
+      const field = box.querySelector('.dialog-body input:not([type="hidden"]):not([aria-hidden="true"]), .dialog-body select, .dialog-body textarea');
+      const target = field || box.querySelector('.dialog-actions button') || box;
+      target.focus({ preventScroll: true });
+    }, 30);
+    return close;
+  }
+
+  function ask(title, text, okLabel, onOk) {
+    return modal(title, [el('p', { text })], (close) => [
+      button(okLabel, { class: 'btn btn-primary', on: { click: () => { close(); onOk(); } } }),
+      button('Cancel', { class: 'btn', on: { click: close } }),
+    ]);
+  }
+
+  let toastTimer = 0;
+  function toast(message) {
+    let line = doc.querySelector('body > .toast');
+    if (!line) {
+      line = el('div', { class: 'toast', attrs: { role: 'status', 'aria-live': 'polite' } });
+      doc.body.append(line);
+    }
+    line.textContent = message;
+    line.hidden = false;
+    scope.clearTimeout(toastTimer);
+    toastTimer = scope.setTimeout(() => {
+      line.hidden = true;
+    }, 4200);
+  }
+
+  let passCount = 0;
+  // A passphrase field with a Show/Hide button. Answers {field, input}.
+  function passField(label, autocomplete, hint) {
+    const id = 'sv-pass-' + ++passCount;
+    const input = el('input', {
+      class: 'input',
+      attrs: {
+        id,
+        type: 'password',
+        autocomplete,
+        spellcheck: 'false',
+        autocapitalize: 'off',
+        autocorrect: 'off',
+        'aria-describedby': hint ? id + '-hint' : null,
+      },
+    });
+    const toggle = el('button', {
+      class: 'btn btn-quiet pass-toggle',
+      attrs: { type: 'button', 'aria-label': 'Show passphrase' },
+      text: 'Show',
+    });
+    toggle.addEventListener('click', () => {
+      const show = input.type === 'password';
+      input.type = show ? 'text' : 'password';
+      toggle.textContent = show ? 'Hide' : 'Show';
+      toggle.setAttribute('aria-label', show ? 'Hide passphrase' : 'Show passphrase');
+    });
+    const field = el('div', { class: 'field' }, [
+      el('label', { class: 'field-label', attrs: { for: id }, text: label }),
+      el('div', { class: 'pass-row' }, [input, toggle]),
+      hint && el('p', { class: 'field-hint', attrs: { id: id + '-hint' }, text: hint }),
+    ]);
+    return { field, input };
+  }
+
+  const formMsg = () => el('p', { class: 'form-msg', attrs: { role: 'alert' } });
+
+  function busyBtn(btn, text) {
+    btn.svIdle = [...btn.childNodes];
+    btn.disabled = true;
+    btn.classList.add('is-busy');
+    btn.replaceChildren(el('span', { class: 'spinner', attrs: { 'aria-hidden': 'true' } }), text);
+  }
+
+  function idleBtn(btn) {
+    if (btn.svIdle) btn.replaceChildren(...btn.svIdle);
+    btn.svIdle = null;
+    btn.disabled = false;
+    btn.classList.remove('is-busy');
+  }
+
+  const messageOf = (e) => String((e && e.message) || e || 'Something went wrong.');
+
+  // Seal the household with a passphrase and save it as a .selvane file.
+  function saveVault() {
+    const first = passField('Passphrase', 'new-password', 'At least 8 characters. Nobody can recover it for you, not even us: write it down somewhere safe.');
+    const second = passField('Type it again', 'new-password');
+    const msg = formMsg();
+    const keep = el('input', { attrs: { type: 'checkbox' } });
+    keep.checked = S.remember;
+    let sealBtn;
+    const seal = async () => {
+      msg.textContent = '';
+      const pass = first.input.value;
+      if ([...pass].length < 8) {
+        msg.textContent = 'Use at least 8 characters.';
+        first.input.focus();
+        return;
+      }
+      if (pass !== second.input.value) {
+        msg.textContent = "The two passphrases don't match.";
+        second.input.focus();
+        second.input.select();
+        return;
+      }
+      busyBtn(sealBtn, 'Sealing\u2026');
+      try {
+        const plain = JSON.stringify({ v: 1, app: APP_ID, saved: new Date().toISOString(), household: S.h });
+        const answer = await Engine.seal(plain, pass);
+        if (!answer || answer.ok === false) {
+          msg.textContent = (answer && answer.error) || 'Sealing failed.';
+          idleBtn(sealBtn);
+          return;
+        }
+        setRemember(keep.checked);
+        await download(sealedFileName(new Date()), answer.file, 'application/octet-stream');
+        close();
+      } catch (e) {
+        msg.textContent = messageOf(e);
+        idleBtn(sealBtn);
+      }
+    };
+    first.input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        second.input.focus();
+      }
+    });
+    second.input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        seal();
+      }
+    });
+    const close = modal(
+      'Save an encrypted file',
+      [
+        el('p', { text: 'Your numbers are sealed with your passphrase into one .selvane file you keep, for example in Documents. Kestrova opens it again any time.' }),
+        first.field,
+        second.field,
+        msg,
+        el('p', { class: 'dialog-note', text: 'Sealed with AES-256-GCM. The passphrase is stretched with Argon2id, which makes guessing it very slow.' }),
+        el('label', { class: 'check' }, [keep, el('span', { text: 'Also keep my numbers in this browser between visits (not encrypted, this device only)' })]),
+      ],
+      () => {
+        sealBtn = button('Seal and save', { class: 'btn btn-primary', on: { click: seal } });
+        return [sealBtn, button('Cancel', { class: 'btn', on: { click: () => close() } })];
+      },
+    );
+  }
+
+  // A file in hand as {name, text}: File objects are read here.
+  async function fileText(file) {
+    if (typeof file.text === 'function') return file.text();
+    return String(file.text || '');
+  }
+
+  // Choose a .selvane file and open it with its passphrase. `given` may be
+  // a File object or {name, text}.
+  function openVault(given) {
+    let chosen = null;
+    const pass = passField('Passphrase', 'current-password');
+    const msg = formMsg();
+    const name = el('span', { class: 'pick-name', text: 'No file chosen yet' });
+    const picker = el('input', {
+      class: 'visually-hidden',
+      attrs: { type: 'file', accept: '.selvane,text/plain', tabindex: '-1', 'aria-hidden': 'true' },
+    });
+    const take = (file) => {
+      if (!file) return;
+      chosen = file;
+      const base = String(file.name || '').split(/[\\/]/).pop() || 'file';
+      name.textContent = base;
+      box.classList.add('picked');
+      msg.textContent = /\.selvane$/i.test(base) ? '' : "That doesn't look like a .selvane file, but it can be tried.";
+      pass.input.focus();
+    };
+    const choose = async () => {
+      if (!desktop) {
+        picker.click();
+        return;
+      }
+      try {
+        const answer = await host.invoke('open_text', { extensions: ['selvane'] });
+        if (Array.isArray(answer)) take({ name: answer[0], text: answer[1] });
+      } catch (e) {
+        msg.textContent = messageOf(e);
+      }
+    };
+    picker.addEventListener('change', () => take(picker.files && picker.files[0]));
+    const chooseBtn = button('Choose\u2026', { class: 'btn btn-small', on: { click: choose } });
+    const box = el('div', { class: 'pick' }, [icon('vault'), name, chooseBtn, picker]);
+    const label = el('p', { class: 'field-label', attrs: { id: 'sv-pick-label' }, text: 'Your .selvane file' });
+    box.setAttribute('role', 'group');
+    box.setAttribute('aria-labelledby', 'sv-pick-label');
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('over');
+    });
+    box.addEventListener('dragleave', () => box.classList.remove('over'));
+    box.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      box.classList.remove('over');
+      const files = await droppedFiles(event);
+      take(files[0]);
+    });
+    let openBtn;
+    const open = async () => {
+      msg.textContent = '';
+      if (!chosen) {
+        msg.textContent = 'Choose your .selvane file first.';
+        return;
+      }
+      if (!pass.input.value) {
+        msg.textContent = 'Enter the passphrase the file was saved with.';
+        pass.input.focus();
+        return;
+      }
+      busyBtn(openBtn, 'Opening\u2026');
+      const failed = (message) => {
+        msg.textContent = message;
+        idleBtn(openBtn);
+        if (/passphrase/i.test(message)) {
+          pass.input.focus();
+          pass.input.select();
+        }
+      };
+      try {
+        const answer = await Engine.open(await fileText(chosen), pass.input.value);
+        if (!answer || answer.ok === false) {
+          failed((answer && answer.error) || 'Opening failed.');
+          return;
+        }
+        const content = JSON.parse(answer.plain);
+        const household = isRecord(content) && isRecord(content.household) ? content.household : {};
+        load({ ...blankHousehold(), ...household });
+        close();
+        go(BRAND.app.home);
+      } catch (e) {
+        failed(messageOf(e));
+      }
+    };
+    pass.input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        open();
+      }
+    });
+    const close = modal(
+      'Open an encrypted file',
+      [el('div', { class: 'field' }, [label, box]), pass.field, msg],
+      () => {
+        openBtn = button('Open', { class: 'btn btn-primary', on: { click: open } });
+        return [openBtn, button('Cancel', { class: 'btn', on: { click: () => close() } })];
+      },
+    );
+    if (given) take(given);
+  }
+
+  function privacyDialog() {
+    modal(
+      'Your numbers never leave this device',
+      [
+        el('p', {
+          text: desktop
+            ? "Everything Kestrova calculates runs inside this app, on your computer's own processor. The app's window is locked so it cannot open any network connection: no account, no server holding your numbers, no bank link."
+            : "Everything Kestrova calculates runs inside this browser tab, on this device's own processor. There is no account, no server holding your numbers, and no bank link.",
+        }),
+        el('p', {}, [
+          'This page is also locked by your browser: it is served with a security rule (',
+          el('code', { text: "connect-src 'none'" }),
+          ') that blocks it from opening any network connection at all. Even if someone wanted it to send your numbers somewhere, the browser would refuse.',
+        ]),
+        S.online
+          ? el('div', { class: 'banner banner-good' }, [icon('wifi'), el('p', { text: 'Try it: turn off your Wi-Fi now. Everything keeps working, because nothing needed the internet in the first place.' })])
+          : el('div', { class: 'banner banner-neutral' }, [icon('shield'), el('p', { text: 'You are offline right now, and everything is still working.' })]),
+        el('p', {
+          class: 'small',
+          text: 'Your numbers are kept in this window only. To keep them, save an encrypted file (menu, top right): it is locked with your passphrase (AES-256-GCM, key stretched with Argon2id) and stays wherever you put it.',
+        }),
+      ],
+      (close) => [button('Got it', { class: 'btn btn-primary', on: { click: close } })],
+    );
+  }
+
+  // Saves a file the page made: through the host in the window, as a
+  // download in a browser. `content` is text or a Uint8Array.
+  async function download(name, content, type) {
+    if (desktop) {
+      const bytes = content instanceof Uint8Array;
+      try {
+        const path = bytes
+          ? await host.invoke('save_b64', { name, b64: bytesToBase64(content, scope.btoa) })
+          : await host.invoke('save_text', { name, text: String(content) });
+        toast('Saved to ' + path);
+      } catch (e) {
+        const text = messageOf(e);
+        if (text !== 'cancelled') toast(text);
+      }
+      return;
+    }
+    const blob = new Blob([content], { type: type || 'application/octet-stream' });
+    const address = URL.createObjectURL(blob);
+    const link = el('a', { attrs: { href: address, download: name } });
+    doc.body.append(link);
+    link.click();
+    link.remove();
+    scope.setTimeout(() => URL.revokeObjectURL(address), 4000);
+    toast(name + ' is in your Downloads folder.');
+  }
+
+  Object.assign(SV, {
+    modal,
+    ask,
+    toast,
+    download,
+    saveVault,
+    openVault,
+    privacyDialog,
+    passField,
+    formMsg,
+    busyBtn,
+    idleBtn,
+    closeDialog,
+  });
+
+  // ---------------------------------------------------------------------
+  // Theme
+
+  function toggleTheme() {
+    const next = rootEl.getAttribute('data-theme') === 'dark' ? 'light' : 'dark';
+    writeTo('device', SV.theme.key, next);
+    SV.theme.apply();
+    rerender();
+  }
+  SV.toggleTheme = toggleTheme;
+
+  function followDeviceTheme() {
+    if (!scope.matchMedia) return;
+    scope.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+      if (SV.theme.picked()) return;
+      SV.theme.apply();
+      rerender();
+    });
+  }
+
+  // ---------------------------------------------------------------------
+  // Files dragged over the window
+
+  // The dropped files: File objects in a browser; in the window the host
+  // hands their contents over as {name, text} (or {name, b64}).
+  async function droppedFiles(event) {
+    if (desktop) {
+      try {
+        const files = await host.invoke('dropped_files', {});
+        return Array.isArray(files) ? files : [];
+      } catch {
+        return [];
+      }
+    }
+    return [...((event.dataTransfer && event.dataTransfer.files) || [])];
+  }
+  SV.droppedFiles = droppedFiles;
+
+  function watchDrops() {
+    let depth = 0;
+    const carriesFiles = (event) => !!event.dataTransfer && [...event.dataTransfer.types].includes('Files');
+    const mark = (on) => doc.body.classList.toggle('dragging', on);
+    scope.addEventListener('dragenter', (event) => {
+      if (!carriesFiles(event)) return;
+      depth += 1;
+      mark(true);
+    });
+    scope.addEventListener('dragleave', (event) => {
+      if (!carriesFiles(event)) return;
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) mark(false);
+    });
+    // A file let go anywhere never replaces the page.
+    scope.addEventListener('dragover', (event) => {
+      if (carriesFiles(event)) event.preventDefault();
+    });
+    scope.addEventListener('drop', async (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      depth = 0;
+      mark(false);
+      const target = event.target && event.target.closest ? event.target : null;
+      if (target && target.closest('[data-drop], .pick, .dialog')) return;
+      if (dialog) return;
+      const files = await droppedFiles(event);
+      if (files.length && scope.SVDocs && scope.SVDocs.dropAnywhere) scope.SVDocs.dropAnywhere(files);
+    });
+  }
+
+  // ---------------------------------------------------------------------
+  // The page and the desktop host: links to the web site open in the
+  // browser, not in the window.
+
+  function captureSiteLinks() {
+    doc.addEventListener(
+      'click',
+      (event) => {
+        const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+        if (!link) return;
+        const path = link.getAttribute('href');
+        if (!path.startsWith('/') || path.startsWith('/app/') || path.startsWith('/assets/')) return;
+        event.preventDefault();
+        event.stopPropagation();
+        host.invoke('open_site', { path }).catch(() => {});
+      },
+      true,
+    );
+  }
+
+  // ---------------------------------------------------------------------
+  // Start-up
+
+  function boot() {
+    let resizeTimer = 0;
+    scope.addEventListener('resize', () => {
+      scope.clearTimeout(resizeTimer);
+      resizeTimer = scope.setTimeout(fitTopbar, 120);
+    });
+    if (doc.fonts && doc.fonts.ready) doc.fonts.ready.then(fitTopbar);
+    watchComparisonTables();
+
+    S.remember = readFrom('device', REMEMBER_KEY) !== null;
+    const saved = stored(HOUSEHOLD_KEY);
+    S.h = isRecord(saved) ? tidy({ ...blankHousehold(), ...saved }) : blankHousehold();
+
+    scope.addEventListener('hashchange', onFragmentChange);
+    watchDrops();
+    const online = (on) => () => {
+      S.online = on;
+      paintPrivacy();
+    };
+    scope.addEventListener('online', online(true));
+    scope.addEventListener('offline', online(false));
+    followDeviceTheme();
+    if (desktop) {
+      rootEl.classList.add('desktop');
+      captureSiteLinks();
+    }
+
+    render();
+    if (ready(S.h) && S.gen === 0) plan();
+
+    if (!desktop && scope.isSecureContext && scope.location.protocol === 'https:' && 'serviceWorker' in scope.navigator) {
+      scope.navigator.serviceWorker.register('/app/sw.js', { scope: '/app/' }).catch(() => {});
+    }
+  }
+  SV.boot = boot;
+
+  // ---------------------------------------------------------------------
+  // Icons: 24-unit stroke paths
+
+  const ICONS = {
+    dots: 'M5 12h.01M12 12h.01M19 12h.01',
+  };
+})(typeof window === 'object' ? window : globalThis);

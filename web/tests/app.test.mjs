@@ -1,0 +1,231 @@
+// The page core's pure functions: tidying households, readiness, the
+// engine's input, formatting, failure wording and routing decisions.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { test } from 'node:test';
+
+const require = createRequire(import.meta.url);
+const app = require('../../dist-desktop/moravel/assets/app.js');
+
+const readyHousehold = () => ({
+  ...app.blankHousehold(),
+  state: 'GA',
+  spend_month: 8000,
+  cash: 100000,
+});
+
+test('tidy reads figures typed as texts and repairs every wrong shape', () => {
+  const h = app.tidy({
+    state: 'TX',
+    married: 'true',
+    spend_month: '$12,500',
+    cash: ' 1,000 ',
+    taxable: 'lots',
+    giving: Infinity,
+    gain_share: null,
+    people: [{ name: 'Ann', pretax: '$1,600,000.50', birth_year: '1961.6', claim: 803.5 }, 'junk'],
+    opts: 'none',
+    assume: { ret: '7', inflation: {} },
+    health: { pre65: 5 },
+    lots: [{ value: '$5,000', basis: 'x' }, 7, { er: null, label: 'kept' }],
+    pensions: 'none',
+    events: [{ year: '2030.4', years: 2.5, amount: '1,000', kind: 'income' }],
+    property: [{ owner: '1', sell_year: 2031.7, growth: '0.03' }],
+    advisor: { years: 4.6, fee: '0.01', active: true },
+    extra: { anything: 1 },
+  });
+  assert.equal(h.married, true);
+  assert.equal(h.spend_month, 12500);
+  assert.equal(h.cash, 1000);
+  assert.equal(h.taxable, 0);
+  assert.equal(h.giving, 0);
+  assert.equal(h.gain_share, 0.5);
+  assert.deepEqual(h.opts, app.blankHousehold().opts);
+  assert.equal(h.assume.ret, 7);
+  assert.equal(h.assume.inflation, 0.025);
+  assert.equal(h.assume.stocks, 0.6);
+  assert.equal(h.health.pre65, '5');
+  assert.equal(h.people.length, 1);
+  assert.equal(h.people[0].pretax, 1600000.5);
+  assert.equal(h.people[0].birth_year, 1962);
+  assert.equal(h.people[0].claim, 804);
+  assert.equal(h.people[0].live_to, 95);
+  assert.equal(h.people[0].birth_month, 6);
+  assert.deepEqual(h.lots, [{ value: 5000, basis: 0 }, { er: 0, label: 'kept' }]);
+  assert.deepEqual(h.pensions, []);
+  assert.deepEqual(h.events, [{ year: 2030, years: 3, amount: 1000, kind: 'income' }]);
+  assert.deepEqual(h.property, [{ owner: 1, sell_year: 2032, growth: 0.03 }]);
+  assert.deepEqual(h.advisor, { years: 5, fee: 0.01, active: true });
+  assert.deepEqual(h.extra, { anything: 1 });
+  assert.deepEqual(h.ui, { split: 'even', profit: 'half', ages: [63, 61] });
+});
+
+test('tidy turns anything that is not a household into the blank one', () => {
+  for (const value of [null, undefined, 'text', 42, [1, 2], true]) {
+    assert.deepEqual(app.tidy(value), app.blankHousehold(), JSON.stringify(value));
+  }
+  for (const people of [undefined, [], 'two', [null, 3]]) {
+    const h = app.tidy({ people });
+    assert.deepEqual(h.people, app.blankHousehold().people, JSON.stringify(people));
+  }
+  assert.deepEqual(app.blankHousehold().people[0], {
+    name: '', birth_year: 1963, birth_month: 6, pretax: 0, basis: 0, roth: 0, pia: 0,
+    ss_now: 0, claim: 0, wages: 0, retire_age: 0, live_to: 95,
+  });
+  // Booleans: only the text "true" and the number 1 become true.
+  for (const [value, expected] of [['true', true], [1, true], ['yes', false], [0, false], [false, false]]) {
+    assert.equal(app.tidy({ married: value }).married, expected, JSON.stringify(value));
+  }
+});
+
+test('a household is ready with a state, a person, savings and a spending goal', () => {
+  assert.equal(app.ready(readyHousehold()), true);
+  const cases = [
+    ['no state', { state: '' }],
+    ['no people', { people: [] }],
+    ['no savings', { cash: 0 }],
+    ['no spending', { spend_month: 0 }],
+  ];
+  for (const [name, change] of cases) assert.equal(app.ready({ ...readyHousehold(), ...change }), false, name);
+  const onlyRoth = { ...readyHousehold(), cash: 0 };
+  onlyRoth.people[1].roth = 5;
+  assert.equal(app.ready(onlyRoth), true);
+});
+
+test('the engine gets a tidied copy without the page\'s answers, one person when single', () => {
+  const h = { ...readyHousehold(), married: false, spend_month: '9,000' };
+  h.people[0].name = 'Ruth';
+  h.ui.sample = true;
+  const input = app.engineInput(h);
+  assert.equal(input.ui, undefined);
+  assert.equal(input.people.length, 1);
+  assert.equal(input.people[0].name, 'Ruth');
+  assert.equal(input.spend_month, 9000);
+  assert.equal(h.ui.sample, true, 'the page\'s household is untouched');
+  assert.equal(app.engineInput({ ...readyHousehold() }).people.length, 2);
+});
+
+test('formatting functions', () => {
+  const cases = [
+    [app.money, [1234567.5], '$1,234,568'],
+    [app.money, [-1234.4], '-$1,234'],
+    [app.money, [0.5], '$1'],
+    [app.money, [-0.2], '$0'],
+    [app.money, [999], '$999'],
+    [app.money, [null], '\u2014'],
+    [app.money, [NaN], '\u2014'],
+    [app.money, [Infinity], '\u2014'],
+    [app.signed, [0], '+$0'],
+    [app.signed, [2500], '+$2,500'],
+    [app.signed, [-2500], '\u2212$2,500'],
+    [app.pct, [0.0625], '6.3%'],
+    [app.pct, [0.06, 0], '6%'],
+    [app.pct, [0.1234, 2], '12.34%'],
+    [app.pct, [undefined], '\u2014'],
+    [app.compact, [1250000], '$1.3M'],
+    [app.compact, [1000000], '$1M'],
+    [app.compact, [12400000], '$12M'],
+    [app.compact, [3000000], '$3M'],
+    [app.compact, [250000], '$250K'],
+    [app.compact, [999], '$999'],
+    [app.compact, [-2500], '-$3K'],
+    [app.compact, [-56], '-$56'],
+    [app.ageText, [804], '67'],
+    [app.ageText, [805], '67 and 1 month'],
+    [app.ageText, [750], '62 and 6 months'],
+    [app.plural, [1, 'year'], '1 year'],
+    [app.plural, [3, 'year'], '3 years'],
+    [app.plural, [2, 'history', 'histories'], '2 histories'],
+    [app.shortName, ['  Tom  '], 'Tom'],
+    [app.shortName, ['Maximilian Alexander Hugo'], 'Maximilian'],
+    [app.shortName, ['Bartholomewvanderberg'], 'Bartholomewvanderberg'],
+    [app.whose, ['You'], 'your'],
+    [app.whose, ['Your spouse'], 'your spouse\u2019s'],
+    [app.whose, ['Client'], 'the client\u2019s'],
+    [app.whose, ['Spouse'], 'the spouse\u2019s'],
+    [app.whose, ['Tom'], 'Tom\u2019s'],
+    [app.whose, [''], 'your'],
+    [app.subj, ['Your spouse'], 'your spouse'],
+    [app.subj, ['Client'], 'the client'],
+    [app.subj, ['Linda'], 'Linda'],
+    [app.subj, [''], 'you'],
+    [app.says, ['Tom', 'dies', 'die'], 'Tom dies'],
+    [app.says, ['You', 'dies', 'die'], 'you die'],
+    [app.says, ['', 'claims', 'claim', ' first'], 'you first claim'],
+    [app.cap, ['tom claims'], 'Tom claims'],
+    [app.touchWords, ['Drop in your return, or Drop files: one click'], 'Add your return, or Add files: one tap'],
+  ];
+  for (const [fn, args, expected] of cases) {
+    assert.equal(fn(...args), expected, `${fn.name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+  }
+  assert.deepEqual(app.nameList(['Tom', '', 'You', 'Your spouse', 'Client', 'Spouse', 'Linda']), ['Tom', 'Linda']);
+});
+
+test('a figure the engine could not read is named in the sentence shown', () => {
+  const cases = [
+    [
+      'Couldn\'t read the input: invalid type: string "12abc", expected a number at line 1 column 40',
+      'One of the figures couldn\'t be read ("12abc" isn\'t a number). Check your numbers and correct it; everything else is kept.',
+    ],
+    [
+      "Couldn't read the input: invalid value: integer -3, expected u32 at line 1 column 9",
+      "One of the figures couldn't be read. Check your numbers and correct it; everything else is kept.",
+    ],
+    [
+      `Couldn't read the input: invalid type: string "${'x'.repeat(41)}", expected a number`,
+      "One of the figures couldn't be read. Check your numbers and correct it; everything else is kept.",
+    ],
+    ['That year isn\'t in the plan.', 'That year isn\'t in the plan.'],
+  ];
+  for (const [message, shown] of cases) assert.equal(app.failureMessage(message), shown);
+});
+
+test('routing decisions', () => {
+  const registered = ['overview', 'map', 'start', 'numbers'];
+  const has = (route) => registered.includes(route);
+  const decide = (hash, isReady, isSample = false, screens = has) =>
+    app.decideRoute(hash, { isReady, isSample, has: screens, home: 'overview' });
+  const cases = [
+    ['#/sample/ken', false, false, { sample: 'ken' }],
+    ['#/sample/ken', true, true, { sample: 'ken' }],
+    ['#/sample/ken', true, false, { redirect: '#/start' }],
+    ['', true, false, { route: 'overview', sub: '' }],
+    ['', false, false, { route: 'start', sub: '' }],
+    ['#/map', false, false, { route: 'start', sub: '' }],
+    ['#/numbers/spending', false, false, { route: 'numbers', sub: 'spending' }],
+    ['#/numbers/spending', true, false, { route: 'numbers', sub: 'spending' }],
+    ['#/nowhere', true, false, { route: 'overview', sub: '' }],
+    ['#/proof', true, false, { route: 'overview', sub: '' }],
+    ['#/map/2027', true, false, { route: 'map', sub: '2027' }],
+  ];
+  for (const [hash, isReady, isSample, expected] of cases) {
+    assert.deepEqual(decide(hash, isReady, isSample), expected, `${hash} ready=${isReady}`);
+  }
+  // Until the home screen is registered the start screen stands in.
+  assert.deepEqual(decide('#/overview', true, false, (r) => r === 'start'), { route: 'start', sub: '' });
+});
+
+test('titles, the stale-year note, file names, table labels and Base64 slices', () => {
+  const tabs = [{ id: 'map', name: 'Landmine map' }];
+  assert.equal(app.titleFor('map', tabs, 'Kestrova'), 'Landmine map \u00b7 Kestrova');
+  assert.equal(app.titleFor('start', tabs, 'Kestrova'), 'Start \u00b7 Kestrova');
+  assert.equal(app.titleFor('proof', [], 'Kestrova'), 'Form 1040 proof \u00b7 Kestrova');
+  assert.equal(app.titleFor('numbers', tabs, 'Kestrova'), 'Your numbers \u00b7 Kestrova');
+
+  assert.equal(app.staleYearNote(2026, true), '');
+  assert.equal(
+    app.staleYearNote(2027, true),
+    'This version plans tax year 2026 under 2026 law. 2027 brings new brackets and limits: download the 2027 version from the Kestrova website once it is out.',
+  );
+  assert.match(app.staleYearNote(2028, false), /limits: this page updates itself once the 2027 version is out\.$/);
+
+  assert.equal(app.sealedFileName(new Date(2026, 2, 5, 23, 59)), 'Kestrova 2026-03-05.selvane');
+  assert.equal(app.columnLabel('Annuity: $30,000/yr'), 'Annuity');
+  assert.equal(app.columnLabel(' Lump sum '), 'Lump sum');
+
+  for (const size of [0, 1, 2, 8190, 8191, 8192, 8193, 20000]) {
+    const bytes = Uint8Array.from({ length: size }, (_, i) => (i * 37 + 11) & 255);
+    assert.equal(app.bytesToBase64(bytes, (s) => Buffer.from(s, 'latin1').toString('base64')),
+      Buffer.from(bytes).toString('base64'), `${size} bytes`);
+  }
+});
