@@ -33,6 +33,8 @@ public:
   std::string open_in_browser(const std::string& address) override;
 
   GtkWidget* window() const { return window_; }
+  // The page's view while the window is open (test builds drive the page through it).
+  WebKitWebView* view() const { return view_; }
   // Monotonic time (microseconds) when the start page finished loading; 0 before.
   gint64 page_loaded_at() const { return page_loaded_at_; }
   void close() const;

@@ -1,8 +1,10 @@
-// kestrova-test-host: the real host on the fixture page, with scripted dialogs
-// and a "test_done" command. Everything goes to the folder named by
-// KESTROVA_TEST_OUT: dialogs save into saved/ and open the files of open/;
-// test_done writes report.json (the page's checks, the start-up time and the
-// memory of the host's processes) and window.png, then closes the window.
+// kestrova-test-host (on the fixture page) and kestrova-test-page-host (on the
+// real page): the real host with scripted dialogs and a "test_done" command.
+// Everything goes to the folder named by KESTROVA_TEST_OUT: dialogs save into
+// saved/ and open the files of open/; test_done writes report.json (the page's
+// checks, the start-up time and the memory of the host's processes) and
+// window.png, then closes the window. KESTROVA_TEST_DRIVER names a script the
+// host runs in the page, for pages that do not test themselves.
 // The exit status is 0 only when every check of the page passed.
 
 #include <dirent.h>
@@ -26,6 +28,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 gint64 started_at = 0;
+gint64 started_at_wall = 0; // the clock the page's Date.now() reads
 bool passed = false;
 fs::path out_dir;
 
@@ -96,10 +99,42 @@ gboolean finish(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+std::string driver_script;
+
+void on_driver_ran(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  } else {
+    std::cerr << "kestrova-test-host: the driver script failed: " << error->message << "\n";
+    g_clear_error(&error);
+  }
+}
+
+// Run as soon as the document exists, so the driver sees the first screen
+// appear; again once loaded in case the first run met the document before it
+// (the driver runs once per document).
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  webkit_web_view_evaluate_javascript(view, driver_script.data(),
+                                      static_cast<gssize>(driver_script.size()), nullptr, nullptr,
+                                      nullptr, on_driver_ran, nullptr);
+}
+
+// Runs first thing in the shell's main loop: the view exists and its first
+// load has been asked for but cannot have committed yet.
+gboolean attach_driver(gpointer data) {
+  auto* shell = static_cast<kestrova::host::GtkShell*>(data);
+  g_signal_connect(shell->view(), "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   started_at = g_get_monotonic_time();
+  started_at_wall = g_get_real_time();
   const char* out = std::getenv("KESTROVA_TEST_OUT");
   const bool serving = argc >= 2 && std::string_view(argv[1]) == "--serve";
   if (!out && !serving) {
@@ -107,18 +142,34 @@ int main(int argc, char** argv) {
     return 2;
   }
   out_dir = out ? out : "";
+  if (const char* driver = std::getenv("KESTROVA_TEST_DRIVER")) {
+    std::ifstream file(driver, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    driver_script = text.str();
+    if (!file || driver_script.empty()) {
+      std::cerr << "kestrova-test-host: can't read the driver script " << driver << "\n";
+      return 2;
+    }
+  }
 
   kestrova::host::ProgramHooks hooks;
   hooks.platform = [](kestrova::host::Shell&) { return std::make_unique<ScriptedDialogs>(); };
   hooks.commands = [](kestrova::host::Commands& commands, kestrova::host::Shell& shell) {
     auto* gtk = static_cast<kestrova::host::GtkShell*>(&shell);
+    if (!driver_script.empty()) g_idle_add_full(G_PRIORITY_HIGH, attach_driver, gtk, nullptr);
     commands.add("test_done", [gtk](const json& report) {
       passed = report.value("passed", false);
       const double startup_ms = static_cast<double>(gtk->page_loaded_at() - started_at) / 1000.0;
-      std::ofstream(out_dir / "report.json")
-          << json{{"page", report}, {"startup_ms", startup_ms}, {"memory", resident_memory()}}.dump(
-                 2)
-          << "\n";
+      json written{{"page", report}, {"startup_ms", startup_ms}, {"memory", resident_memory()}};
+      // The driver reports when the first screen appeared on the wall clock.
+      const json timings = report.value("timings", json::object());
+      if (timings.is_object() && timings.contains("first_screen_at") &&
+          timings["first_screen_at"].is_number()) {
+        written["launch_to_first_screen_ms"] = timings["first_screen_at"].get<double>() -
+                                               static_cast<double>(started_at_wall) / 1000.0;
+      }
+      std::ofstream(out_dir / "report.json") << written.dump(2) << "\n";
       // Let the window paint the results before the screenshot.
       g_timeout_add(500, finish, gtk);
       return CommandResult::success(nullptr);

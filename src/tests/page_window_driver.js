@@ -1,0 +1,151 @@
+// Drives the real page as a user would: waits for the first screen, opens the
+// sample "tom", waits for the quick and then the full plan, seals the
+// household into a file with "Seal and save" and reports its checks and
+// timings. The test host runs it in the desktop window as soon as the
+// document exists (the report goes to the host's "test_done" command);
+// scripts/measure-page.mjs runs it in Chromium before the page's own scripts
+// (the report is left in window.kestrovaDriverReport). Times are
+// milliseconds from the document's navigation start unless named otherwise.
+(() => {
+  "use strict";
+  if (window.kestrovaDriver || !/^(kestrova|https?):$/.test(location.protocol)) return;
+  window.kestrovaDriver = true;
+
+  const PASSPHRASE = "Tom's test passphrase 2026";
+  const host = window.KestrovaHost;
+  const desktop = !!(host && typeof host.invoke === "function");
+  const now = () => Math.round(performance.now() * 10) / 10;
+  const timings = {};
+  const checks = [];
+  const check = (name, ok, detail) => checks.push({ name, ok: !!ok, detail: String(detail ?? "") });
+
+  const errors = [];
+  const violations = [];
+  window.addEventListener("error", (e) => errors.push(String(e.message || e.error)));
+  window.addEventListener("unhandledrejection", (e) =>
+    errors.push("unhandled rejection: " + String((e.reason && e.reason.message) || e.reason)));
+  document.addEventListener("securitypolicyviolation", (e) =>
+    violations.push(`${e.effectiveDirective || e.violatedDirective} ${e.blockedURI}`));
+
+  // The first drawn screen: the shell's main area appears.
+  const seeMain = () => {
+    if (timings.first_screen_ms === undefined && document.getElementById("main")) {
+      timings.first_screen_ms = now();
+      timings.first_screen_at = Math.round(performance.timeOrigin + timings.first_screen_ms);
+    }
+    return timings.first_screen_ms !== undefined;
+  };
+  // Started too late to see it (the document was there before the driver).
+  timings.first_screen_exact = !seeMain();
+  if (timings.first_screen_exact) {
+    const watch = new MutationObserver(() => seeMain() && watch.disconnect());
+    watch.observe(document, { childList: true, subtree: true });
+  }
+
+  const until = (what, test, seconds) => new Promise((resolve, reject) => {
+    const from = performance.now();
+    const poll = () => {
+      let value;
+      try { value = test(); } catch { value = undefined; }
+      if (value) resolve(value);
+      else if (performance.now() - from > seconds * 1000) reject(new Error(`no ${what} within ${seconds} s`));
+      else setTimeout(poll, 10);
+    };
+    poll();
+  });
+  const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const text = (el) => (el ? el.textContent.replace(/\s+/g, " ").trim() : "");
+  const button = (label, root = document) =>
+    [...root.querySelectorAll("button")].find((b) => text(b) === label);
+
+  // Watches the plan state between polls: the page's listeners are called on
+  // every new result.
+  const S = () => window.SV && window.SV.S;
+  const seePlans = () => {
+    const s = S();
+    if (!s || timings.sample_at === undefined) return;
+    if (s.rep && timings.quick_ms === undefined) {
+      timings.quick_ms = now();
+      timings.quick_was_quick = !s.full;
+    }
+    if (s.rep && s.full && timings.full_ms === undefined) timings.full_ms = now();
+  };
+
+  async function sealAndSave() {
+    window.SV.saveVault();
+    const seal = await until('"Seal and save" button', () => button("Seal and save"), 10);
+    const dialog = seal.closest('[role="dialog"], dialog, .modal') || document;
+    const fields = [...dialog.querySelectorAll('input[id^="sv-pass-"]')];
+    const [first, second] = fields.length >= 2 ? fields
+      : [document.getElementById("sv-pass-1"), document.getElementById("sv-pass-2")];
+    check("the seal dialog has two passphrase fields", first && second,
+      fields.map((f) => f.id).join(", "));
+    for (const field of [first, second]) {
+      field.focus();
+      field.value = PASSPHRASE;
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+    }
+    const pressed = now();
+    seal.click();
+    const saved = desktop ? "Saved to " : " is in your Downloads folder.";
+    let toast;
+    try {
+      toast = await until(`toast "${saved.trim()}"`,
+        () => [...document.querySelectorAll(".toast")].find((t) => text(t).includes(saved)), 60);
+    } catch (e) {
+      // Say what the dialog shows instead (its message line, the button).
+      throw new Error(`${e.message}; the dialog says: ${text(dialog).slice(0, 400)}`);
+    }
+    timings.seal_ms = Math.round(now() - pressed);
+    const said = text(toast);
+    check("the toast names the saved .selvane file",
+      desktop ? /^Saved to \/.*\/Kestrova \d{4}-\d\d-\d\d\.selvane$/.test(said)
+        : /^Kestrova \d{4}-\d\d-\d\d\.selvane is in your Downloads folder\.$/.test(said), said);
+    check("the seal dialog closes after saving", !document.body.contains(seal), "");
+  }
+
+  async function run() {
+    try {
+      await until("first screen (#main)", () => seeMain() && S(), 30);
+      check("the first screen is drawn", true, "");
+      check(desktop ? "the page knows it is in the desktop window" : "the page knows it is in a browser",
+        document.documentElement.classList.contains("desktop") === desktop,
+        document.documentElement.className);
+
+      if (window.SV.listeners && typeof window.SV.listeners.add === "function") window.SV.listeners.add(seePlans);
+      timings.sample_at = now();
+      location.hash = "#/sample/tom";
+      await until("plan", () => (seePlans(), S().rep), 120);
+      await until("full plan", () => (seePlans(), S().rep && S().full), 120);
+      seePlans();
+      timings.sample_to_quick_ms = Math.round(timings.quick_ms - timings.sample_at);
+      timings.sample_to_full_ms = Math.round(timings.full_ms - timings.sample_at);
+      const s = S();
+      check("the sample is loaded", s.h && s.h.ui && s.h.ui.sample === true, JSON.stringify(s.h && s.h.ui));
+      check("a quick plan comes before the full one", timings.quick_was_quick, "");
+      check("the full plan has a plan, its years and a summary",
+        s.rep.plan && Array.isArray(s.rep.years) && s.rep.years.length > 0 && s.rep.summary,
+        Object.keys(s.rep).join(", "));
+      check("no planning error", !s.error, s.error);
+      await frames();
+      timings.drawn_ms = now();
+
+      await sealAndSave();
+    } catch (e) {
+      check("the run finished", false, e && e.message ? e.message : e);
+    }
+    check("no script errors in the page", errors.length === 0, errors.join(" | "));
+    check("no content policy violations", violations.length === 0, violations.join(" | "));
+    for (const key of Object.keys(timings)) {
+      if (typeof timings[key] === "number" && key !== "first_screen_at") timings[key] = Math.round(timings[key]);
+    }
+    const report = { desktop, passed: checks.every((c) => c.ok), checks, timings };
+    window.kestrovaDriverReport = report;
+    if (desktop) {
+      await frames();
+      await host.invoke("test_done", report);
+    }
+  }
+  run();
+})();

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The real page in the real window under Xvfb: page_window_driver.js opens the
+# sample "tom", waits for its full plan and seals it into a file; the test
+# build saves it into OUT/saved/ and writes report.json and a screenshot
+# (window.png). The sealed file must open again with the driver's passphrase.
+#   page_window_test.sh KESTROVA_TEST_PAGE_HOST KESTROVA_ENGINE OUT
+set -euo pipefail
+host=$1
+engine=$2
+out=$(realpath -m "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$out"
+mkdir -p "$out/open" "$out/home"
+export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js HOME=$out/home \
+  XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache XDG_CONFIG_HOME=$out/home/config \
+  XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+status=0
+timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$host" >"$out/host.log" 2>&1 || status=$?
+
+if [[ ! -s $out/report.json ]]; then
+  echo "no report (status $status); the host's output:"
+  cat "$out/host.log"
+  exit 1
+fi
+node -e '
+  const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  for (const c of r.page.checks) console.log(`${c.ok ? "ok" : "not ok"} - ${c.name}${c.ok ? "" : ": " + c.detail}`);
+  const t = r.page.timings;
+  console.log(`first screen ${t.first_screen_ms} ms after navigation start` +
+    `${t.first_screen_exact ? "" : " (seen late)"}, ${Math.round(r.launch_to_first_screen_ms) || "?"} ms after launch; ` +
+    `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; sealing ${t.seal_ms} ms`);
+  const kib = r.memory.processes_kib;
+  console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB: ` +
+    Object.entries(kib).map(([p, k]) => `${p} ${Math.round(k / 1024)} MiB`).join(", "));
+' "$out/report.json"
+if [[ $status -ne 0 ]]; then
+  echo "the test host ended with status $status; its output:"
+  cat "$out/host.log"
+  exit 1
+fi
+[[ -s $out/window.png ]] || { echo "no screenshot"; exit 1; }
+echo "screenshot: $out/window.png"
+
+shopt -s nullglob
+files=("$out"/saved/Kestrova\ *.selvane)
+[[ ${#files[@]} -eq 1 ]] || { echo "expected one saved Kestrova *.selvane file:"; ls -l "$out/saved"; exit 1; }
+file=${files[0]}
+# A sealed file: the format tag, the header, the sealed body.
+[[ $(sed -n 1p "$file") == SELVANE-1 ]] || { echo "$file: not a sealed file"; head -c 200 "$file"; exit 1; }
+[[ $(sed -n 2p "$file") == '{"kdf":"argon2id",'* ]] || { echo "$file: no Argon2id header"; exit 1; }
+plain=$(KESTROVA_PASSPHRASE="Tom's test passphrase 2026" "$engine" open "$file") || {
+  echo "$file does not open with the driver's passphrase (above)"
+  exit 1
+}
+node -e '
+  const doc = JSON.parse(process.argv[1]);
+  const ok = doc.v === 1 && doc.app === "moravel" && /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/.test(doc.saved) &&
+    doc.household && doc.household.ui && doc.household.ui.sample === true;
+  if (!ok) { console.log("the sealed content is not the sample household: " + process.argv[1].slice(0, 300)); process.exit(1); }
+  console.log(`sealed: ${process.argv[2]} (${doc.household.people.length} people, saved ${doc.saved})`);
+' "$plain" "$(basename "$file")"
