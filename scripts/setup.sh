@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
+  # The page's PNG icons and social card are drawn from SVG in the build.
+  librsvg2-bin
   # The engine as WebAssembly: wasm32-wasi libc, libc++, linker and archiver for clang 16.
   lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
 )
