@@ -112,6 +112,10 @@
       check(desktop ? "the page knows it is in the desktop window" : "the page knows it is in a browser",
         document.documentElement.classList.contains("desktop") === desktop,
         document.documentElement.className);
+      const privacy = text(document.querySelector('button[title="How your numbers stay on this device"]'));
+      check("the privacy label says how the page is locked",
+        desktop ? privacy === "Air-gapped: no network"
+          : ["Private: no connections", "Offline: still working"].includes(privacy), privacy);
 
       if (window.SV.listeners && typeof window.SV.listeners.add === "function") window.SV.listeners.add(seePlans);
       timings.sample_at = now();

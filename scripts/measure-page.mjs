@@ -1,0 +1,194 @@
+// Measures the real page, by hand (not part of the tests): in the desktop
+// window (the host_page_window test run RUNS times under Xvfb, figures from its
+// report.json) and in Debian's Chromium against `kestrova --serve 0`, both
+// driven by src/tests/page_window_driver.js: the sample "tom" planned and
+// sealed. Prints medians (and ranges) of the time to the first drawn screen,
+// to the quick and the full plan, the sealing time, the resident memory of the
+// processes showing the page with the sample planned, and the script and style
+// bytes the page loads, as served (Brotli) and uncompressed.
+//   node scripts/measure-page.mjs [--runs N] [--build DIR] [--only window|chromium]
+import { spawnSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
+};
+const runs = Number(option('--runs', '3'));
+const build = path.resolve(root, option('--build', 'build'));
+const only = option('--only', '');
+const driverPath = path.join(root, 'src/tests/page_window_driver.js');
+const out = path.join(build, 'e2e/measure');
+
+const median = (xs) => {
+  const s = xs.filter((x) => typeof x === 'number' && Number.isFinite(x)).sort((a, b) => a - b);
+  if (!s.length) return undefined;
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const figure = (xs, unit) => {
+  const s = xs.filter((x) => typeof x === 'number' && Number.isFinite(x));
+  if (!s.length) return '—';
+  const m = Math.round(median(s));
+  return s.length > 1 ? `${m} ${unit} (${Math.round(Math.min(...s))}–${Math.round(Math.max(...s))})` : `${m} ${unit}`;
+};
+
+// Resident memory (KiB) of the processes below `pid`, `keep` choosing by name.
+function residentBelow(pid, keep = () => true) {
+  const parent = new Map(), rss = new Map(), name = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let status;
+    try { status = fs.readFileSync(`/proc/${entry}/status`, 'utf8'); } catch { continue; }
+    const field = (key) => (new RegExp(`^${key}:\\s*(\\S+)`, 'm').exec(status) || [])[1];
+    parent.set(+entry, +field('PPid'));
+    name.set(+entry, field('Name'));
+    if (field('VmRSS')) rss.set(+entry, +field('VmRSS'));
+  }
+  let total = 0;
+  for (const [p, kib] of rss) {
+    let up = p;
+    while (up > 1 && up !== pid) up = parent.get(up) || 0;
+    if (up === pid && p !== pid && keep(name.get(p))) total += kib;
+  }
+  return total;
+}
+
+function measureWindow() {
+  const host = path.join(build, 'src/tests/kestrova-test-page-host');
+  const engine = path.join(build, 'engine/kestrova-engine');
+  const results = [];
+  for (let i = 1; i <= runs; i++) {
+    const dir = path.join(out, `window-${i}`);
+    const run = spawnSync('bash', [path.join(root, 'src/tests/page_window_test.sh'), host, engine, dir],
+      { encoding: 'utf8' });
+    let report;
+    try { report = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8')); } catch { report = null; }
+    if (run.status !== 0 || !report) {
+      console.error(`window run ${i} failed:\n${run.stdout}${run.stderr}`);
+      if (!report) continue;
+    }
+    const t = report.page.timings;
+    results.push({
+      first_screen: t.first_screen_exact ? t.first_screen_ms : undefined,
+      launch: report.launch_to_first_screen_ms,
+      quick: t.sample_to_quick_ms, full: t.sample_to_full_ms, seal: t.seal_ms,
+      memory: report.memory.total_kib / 1024,
+    });
+    console.error(`window run ${i}: ${JSON.stringify(results.at(-1))}`);
+  }
+  return results;
+}
+
+function startServer() {
+  const child = spawn(path.join(build, 'src/kestrova'), ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (match) resolve({ child, origin: `http://127.0.0.1:${match[1]}` });
+    });
+    child.on('exit', (code) => reject(new Error(`kestrova --serve ended with ${code}`)));
+  });
+}
+
+function bodyLength(origin, target, encoding) {
+  return new Promise((resolve, reject) => {
+    http.get(origin + target, { headers: { 'accept-encoding': encoding } }, (res) => {
+      let n = 0;
+      res.on('data', (c) => (n += c.length));
+      res.on('end', () => resolve(n));
+    }).on('error', reject);
+  });
+}
+
+async function measureChromium() {
+  const { child, origin } = await startServer();
+  const driver = fs.readFileSync(driverPath, 'utf8');
+  const results = [];
+  const assets = new Set();
+  try {
+    for (let i = 1; i <= runs; i++) {
+      const browser = await chromium.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+      });
+      try {
+        const context = await browser.newContext({ viewport: { width: 1320, height: 900 }, acceptDownloads: true });
+        context.on('request', (r) => {
+          const { pathname } = new URL(r.url());
+          if (/^\/assets\/.*\.(js|css)$/.test(pathname)) assets.add(pathname);
+        });
+        await context.addInitScript(driver);
+        const page = await context.newPage();
+        const console_ = [];
+        page.on('console', (m) => m.type() === 'error' && console_.push(m.text()));
+        page.on('pageerror', (e) => console_.push(e.message));
+        await page.goto(origin + '/app/');
+        await page.waitForFunction(() => window.kestrovaDriverReport, null, { timeout: 300000, polling: 200 });
+        const report = await page.evaluate(() => window.kestrovaDriverReport);
+        // The page's worker requests are counted too (playwright reports them on the context).
+        for (const entry of await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name))) {
+          const { pathname } = new URL(entry);
+          if (/^\/assets\/.*\.(js|css)$/.test(pathname)) assets.add(pathname);
+        }
+        const memory = residentBelow(process.pid, (name) => !/^kestrova/.test(name)) / 1024;
+        if (i === runs) {
+          fs.mkdirSync(out, { recursive: true });
+          await page.screenshot({ path: path.join(out, 'chromium.png') });
+        }
+        const failed = report.checks.filter((c) => !c.ok);
+        if (failed.length || console_.length) {
+          console.error(`chromium run ${i}: ${failed.map((c) => `not ok - ${c.name}: ${c.detail}`).join('\n')}` +
+            `${console_.length ? '\nconsole: ' + console_.join('\n') : ''}`);
+        }
+        const t = report.timings;
+        results.push({ first_screen: t.first_screen_ms, quick: t.sample_to_quick_ms, full: t.sample_to_full_ms,
+          seal: t.seal_ms, memory });
+        console.error(`chromium run ${i}: ${JSON.stringify(results.at(-1))}`);
+      } finally {
+        await browser.close();
+      }
+    }
+    const bytes = [];
+    for (const target of [...assets].sort()) {
+      bytes.push({ target, br: await bodyLength(origin, target, 'br'), raw: await bodyLength(origin, target, 'identity') });
+    }
+    return { results, bytes };
+  } finally {
+    child.kill();
+  }
+}
+
+const window_ = only === 'chromium' ? [] : measureWindow();
+const { results: chrome, bytes } = only === 'window' ? { results: [], bytes: [] } : await measureChromium();
+
+const rows = [
+  ['navigation start → first screen (#main)', 'first_screen', 'ms'],
+  ['launch → first screen', 'launch', 'ms'],
+  ['#/sample/tom → quick plan', 'quick', 'ms'],
+  ['#/sample/tom → full plan', 'full', 'ms'],
+  ['Seal and save → saved', 'seal', 'ms'],
+  ['resident memory, sample planned', 'memory', 'MiB'],
+];
+const pad = (s, n) => String(s).padEnd(n);
+console.log(`\nmedian (min–max) of ${runs} run(s)`);
+console.log(`${pad('', 42)}${pad('window (WebKitGTK)', 26)}Chromium (--serve)`);
+for (const [label, key, unit] of rows) {
+  console.log(`${pad(label, 42)}${pad(figure(window_.map((r) => r[key]), unit), 26)}${figure(chrome.map((r) => r[key]), unit)}`);
+}
+if (bytes.length) {
+  const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
+  const sum = (key, pick) => bytes.filter(pick).reduce((n, b) => n + b[key], 0);
+  const js = (b) => b.target.endsWith('.js'), css = (b) => b.target.endsWith('.css');
+  console.log(`\nscripts and styles the page loaded (${bytes.length} files), as served / uncompressed:`);
+  console.log(`${pad('  scripts', 42)}${kb(sum('br', js))} / ${kb(sum('raw', js))}`);
+  console.log(`${pad('  styles', 42)}${kb(sum('br', css))} / ${kb(sum('raw', css))}`);
+  console.log(`${pad('  total', 42)}${kb(sum('br', () => true))} / ${kb(sum('raw', () => true))}`);
+  for (const b of bytes) console.log(`${pad('    ' + b.target, 42)}${kb(b.br)} / ${kb(b.raw)}`);
+}
