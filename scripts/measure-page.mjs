@@ -2,10 +2,12 @@
 // window (the host_page_window test run RUNS times under Xvfb, figures from its
 // report.json) and in Debian's Chromium against `kestrova --serve 0`, both
 // driven by src/tests/page_window_driver.js: the sample "tom" planned and
-// sealed. Prints medians (and ranges) of the time to the first drawn screen,
-// to the quick and the full plan, the sealing time, the resident memory of the
-// processes showing the page with the sample planned, and the script and style
-// bytes the page loads, as served (Brotli) and uncompressed.
+// sealed. The two alternate, so that a machine busy with other work weighs on
+// both alike. Prints medians (and ranges) of the time to the first drawn
+// screen, to the quick and the full plan, the sealing time, the memory of the
+// processes showing the page with the sample planned (resident, and
+// proportional: shared pages divided among the processes), and the script and
+// style bytes the page loads, as served (Brotli) and uncompressed.
 //   node scripts/measure-page.mjs [--runs N] [--build DIR] [--only window|chromium]
 import { spawnSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -37,8 +39,9 @@ const figure = (xs, unit) => {
   return s.length > 1 ? `${m} ${unit} (${Math.round(Math.min(...s))}–${Math.round(Math.max(...s))})` : `${m} ${unit}`;
 };
 
-// Resident memory (KiB) of the processes below `pid`, `keep` choosing by name.
-function residentBelow(pid, keep = () => true) {
+// Resident and proportional memory (KiB) of the processes below `pid`, `keep`
+// choosing by name.
+function memoryBelow(pid, keep = () => true) {
   const parent = new Map(), rss = new Map(), name = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -49,39 +52,40 @@ function residentBelow(pid, keep = () => true) {
     name.set(+entry, field('Name'));
     if (field('VmRSS')) rss.set(+entry, +field('VmRSS'));
   }
-  let total = 0;
+  let resident = 0, proportional = 0;
   for (const [p, kib] of rss) {
     let up = p;
     while (up > 1 && up !== pid) up = parent.get(up) || 0;
-    if (up === pid && p !== pid && keep(name.get(p))) total += kib;
+    if (up !== pid || p === pid || !keep(name.get(p))) continue;
+    resident += kib;
+    try {
+      proportional += +(/^Pss:\s*(\d+)/m.exec(fs.readFileSync(`/proc/${p}/smaps_rollup`, 'utf8')) || [0, 0])[1];
+    } catch { /* gone meanwhile */ }
   }
-  return total;
+  return { resident, proportional };
 }
 
-function measureWindow() {
+function measureWindow(i) {
   const host = path.join(build, 'src/tests/kestrova-test-page-host');
   const engine = path.join(build, 'engine/kestrova-engine');
-  const results = [];
-  for (let i = 1; i <= runs; i++) {
-    const dir = path.join(out, `window-${i}`);
-    const run = spawnSync('bash', [path.join(root, 'src/tests/page_window_test.sh'), host, engine, dir],
-      { encoding: 'utf8' });
-    let report;
-    try { report = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8')); } catch { report = null; }
-    if (run.status !== 0 || !report) {
-      console.error(`window run ${i} failed:\n${run.stdout}${run.stderr}`);
-      if (!report) continue;
-    }
-    const t = report.page.timings;
-    results.push({
-      first_screen: t.first_screen_exact ? t.first_screen_ms : undefined,
-      launch: report.launch_to_first_screen_ms,
-      quick: t.sample_to_quick_ms, full: t.sample_to_full_ms, seal: t.seal_ms,
-      memory: report.memory.total_kib / 1024,
-    });
-    console.error(`window run ${i}: ${JSON.stringify(results.at(-1))}`);
+  const dir = path.join(out, `window-${i}`);
+  const run = spawnSync('bash', [path.join(root, 'src/tests/page_window_test.sh'), host, engine, dir],
+    { encoding: 'utf8' });
+  let report;
+  try { report = JSON.parse(fs.readFileSync(path.join(dir, 'report.json'), 'utf8')); } catch { report = null; }
+  if (run.status !== 0 || !report) {
+    console.error(`window run ${i} failed:\n${run.stdout}${run.stderr}`);
+    if (!report) return null;
   }
-  return results;
+  const t = report.page.timings;
+  const result = {
+    first_screen: t.first_screen_exact ? t.first_screen_ms : undefined,
+    launch: report.launch_to_first_screen_ms,
+    quick: t.sample_to_quick_ms, full: t.sample_to_full_ms, seal: t.seal_ms,
+    resident: report.memory.total_kib / 1024, proportional: report.memory.proportional_kib / 1024,
+  };
+  console.error(`window run ${i}: ${JSON.stringify(result)}`);
+  return result;
 }
 
 function startServer() {
@@ -107,74 +111,72 @@ function bodyLength(origin, target, encoding) {
   });
 }
 
-async function measureChromium() {
-  const { child, origin } = await startServer();
-  const driver = fs.readFileSync(driverPath, 'utf8');
-  const results = [];
-  const assets = new Set();
+async function measureChromium(i, origin, driver, assets) {
+  const launched = Date.now();
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+  });
   try {
-    for (let i = 1; i <= runs; i++) {
-      const browser = await chromium.launch({
-        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-      });
-      try {
-        const context = await browser.newContext({ viewport: { width: 1320, height: 900 }, acceptDownloads: true });
-        context.on('request', (r) => {
-          const { pathname } = new URL(r.url());
-          if (/^\/assets\/.*\.(js|css)$/.test(pathname)) assets.add(pathname);
-        });
-        await context.addInitScript(driver);
-        const page = await context.newPage();
-        const console_ = [];
-        page.on('console', (m) => m.type() === 'error' && console_.push(m.text()));
-        page.on('pageerror', (e) => console_.push(e.message));
-        await page.goto(origin + '/app/');
-        await page.waitForFunction(() => window.kestrovaDriverReport, null, { timeout: 300000, polling: 200 });
-        const report = await page.evaluate(() => window.kestrovaDriverReport);
-        // The page's worker requests are counted too (playwright reports them on the context).
-        for (const entry of await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name))) {
-          const { pathname } = new URL(entry);
-          if (/^\/assets\/.*\.(js|css)$/.test(pathname)) assets.add(pathname);
-        }
-        const memory = residentBelow(process.pid, (name) => !/^kestrova/.test(name)) / 1024;
-        if (i === runs) {
-          fs.mkdirSync(out, { recursive: true });
-          await page.screenshot({ path: path.join(out, 'chromium.png') });
-        }
-        const failed = report.checks.filter((c) => !c.ok);
-        if (failed.length || console_.length) {
-          console.error(`chromium run ${i}: ${failed.map((c) => `not ok - ${c.name}: ${c.detail}`).join('\n')}` +
-            `${console_.length ? '\nconsole: ' + console_.join('\n') : ''}`);
-        }
-        const t = report.timings;
-        results.push({ first_screen: t.first_screen_ms, quick: t.sample_to_quick_ms, full: t.sample_to_full_ms,
-          seal: t.seal_ms, memory });
-        console.error(`chromium run ${i}: ${JSON.stringify(results.at(-1))}`);
-      } finally {
-        await browser.close();
-      }
+    const context = await browser.newContext({ viewport: { width: 1320, height: 900 }, acceptDownloads: true });
+    // Requests of the page's workers are reported here too.
+    context.on('request', (r) => {
+      const { pathname } = new URL(r.url());
+      if (/^\/assets\/.*\.(js|css)$/.test(pathname)) assets.add(pathname);
+    });
+    await context.addInitScript(driver);
+    const page = await context.newPage();
+    const logged = [];
+    page.on('console', (m) => m.type() === 'error' && logged.push(m.text()));
+    page.on('pageerror', (e) => logged.push(e.message));
+    await page.goto(origin + '/app/');
+    await page.waitForFunction(() => window.kestrovaDriverReport, null, { timeout: 300000, polling: 200 });
+    const report = await page.evaluate(() => window.kestrovaDriverReport);
+    const memory = memoryBelow(process.pid, (name) => !/^kestrova/.test(name));
+    if (i === runs) {
+      fs.mkdirSync(out, { recursive: true });
+      await page.screenshot({ path: path.join(out, 'chromium.png') });
     }
-    const bytes = [];
-    for (const target of [...assets].sort()) {
-      bytes.push({ target, br: await bodyLength(origin, target, 'br'), raw: await bodyLength(origin, target, 'identity') });
+    const failed = report.checks.filter((c) => !c.ok);
+    if (failed.length || logged.length) {
+      console.error(`chromium run ${i}: ${failed.map((c) => `not ok - ${c.name}: ${c.detail}`).join('\n')}` +
+        `${logged.length ? '\nconsole: ' + logged.join('\n') : ''}`);
     }
-    return { results, bytes };
+    const t = report.timings;
+    const result = { first_screen: t.first_screen_ms, launch: t.first_screen_at - launched, quick: t.sample_to_quick_ms, full: t.sample_to_full_ms,
+      seal: t.seal_ms, resident: memory.resident / 1024, proportional: memory.proportional / 1024 };
+    console.error(`chromium run ${i}: ${JSON.stringify(result)}`);
+    return result;
   } finally {
-    child.kill();
+    await browser.close();
   }
 }
 
-const window_ = only === 'chromium' ? [] : measureWindow();
-const { results: chrome, bytes } = only === 'window' ? { results: [], bytes: [] } : await measureChromium();
+const window_ = [], chrome = [], bytes = [];
+const server = only === 'window' ? null : await startServer();
+try {
+  const driver = fs.readFileSync(driverPath, 'utf8');
+  const assets = new Set();
+  for (let i = 1; i <= runs; i++) {
+    if (only !== 'chromium') window_.push(measureWindow(i) || {});
+    if (server) chrome.push(await measureChromium(i, server.origin, driver, assets));
+  }
+  for (const target of [...assets].sort()) {
+    bytes.push({ target, br: await bodyLength(server.origin, target, 'br'),
+      raw: await bodyLength(server.origin, target, 'identity') });
+  }
+} finally {
+  if (server) server.child.kill();
+}
 
 const rows = [
   ['navigation start → first screen (#main)', 'first_screen', 'ms'],
-  ['launch → first screen', 'launch', 'ms'],
+  ['launch → first screen', 'launch', 'ms'], // the program, or the browser opening the address
   ['#/sample/tom → quick plan', 'quick', 'ms'],
   ['#/sample/tom → full plan', 'full', 'ms'],
   ['Seal and save → saved', 'seal', 'ms'],
-  ['resident memory, sample planned', 'memory', 'MiB'],
+  ['memory, sample planned: resident', 'resident', 'MiB'],
+  ['                        proportional', 'proportional', 'MiB'],
 ];
 const pad = (s, n) => String(s).padEnd(n);
 console.log(`\nmedian (min–max) of ${runs} run(s)`);

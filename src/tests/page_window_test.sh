@@ -31,7 +31,8 @@ node -e '
     `${t.first_screen_exact ? "" : " (seen late)"}, ${Math.round(r.launch_to_first_screen_ms) || "?"} ms after launch; ` +
     `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; sealing ${t.seal_ms} ms`);
   const kib = r.memory.processes_kib;
-  console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB: ` +
+  console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB ` +
+    `(proportional ${Math.round(r.memory.proportional_kib / 1024)} MiB): ` +
     Object.entries(kib).map(([p, k]) => `${p} ${Math.round(k / 1024)} MiB`).join(", "));
 ' "$out/report.json"
 if [[ $status -ne 0 ]]; then

@@ -54,7 +54,19 @@ public:
   }
 };
 
-// Resident memory (KiB) of this process and every process it started.
+// The "Pss:" figure (KiB) of /proc/PID/smaps_rollup: the process's share of
+// its resident pages, shared pages divided among their users.
+long proportional_kib(int pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(rollup, line);) {
+    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+  }
+  return 0;
+}
+
+// Resident memory (KiB) of this process and every process it started; the
+// proportional total too, since resident figures count shared pages once per
+// process.
 json resident_memory() {
   std::map<int, int> parent;
   std::map<int, long> rss;
@@ -74,6 +86,7 @@ json resident_memory() {
   }
   json processes = json::object();
   long total = 0;
+  long proportional = 0;
   const int self = getpid();
   for (const auto& [pid, kib] : rss) {
     int p = pid;
@@ -81,8 +94,9 @@ json resident_memory() {
     if (p != self) continue;
     processes[name[pid] + " " + std::to_string(pid)] = kib;
     total += kib;
+    proportional += proportional_kib(pid);
   }
-  return {{"processes_kib", processes}, {"total_kib", total}};
+  return {{"processes_kib", processes}, {"total_kib", total}, {"proportional_kib", proportional}};
 }
 
 gboolean finish(gpointer data) {
