@@ -92,7 +92,7 @@
     let toast;
     try {
       toast = await until(`toast "${saved.trim()}"`,
-        () => [...document.querySelectorAll(".toast")].find((t) => text(t).includes(saved)), 60);
+        () => [...document.querySelectorAll(".toast")].find((t) => text(t).includes(saved)), 50);
     } catch (e) {
       // Say what the dialog shows instead (its message line, the button).
       throw new Error(`${e.message}; the dialog says: ${text(dialog).slice(0, 400)}`);
@@ -120,8 +120,11 @@
       if (window.SV.listeners && typeof window.SV.listeners.add === "function") window.SV.listeners.add(seePlans);
       timings.sample_at = now();
       location.hash = "#/sample/tom";
-      await until("plan", () => (seePlans(), S().rep), 120);
-      await until("full plan", () => (seePlans(), S().rep && S().full), 120);
+      // Both plans within 150 s: with the first screen's 30 s and sealing's
+      // 50 s the run ends before the test's own limit of 270 s.
+      await until("plan", () => (seePlans(), S().rep), 150);
+      await until("full plan", () => (seePlans(), S().rep && S().full),
+        150 - (performance.now() - timings.sample_at) / 1000);
       seePlans();
       timings.sample_to_quick_ms = Math.round(timings.quick_ms - timings.sample_at);
       timings.sample_to_full_ms = Math.round(timings.full_ms - timings.sample_at);

@@ -16,7 +16,7 @@ export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js H
   XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 status=0
-timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$host" >"$out/host.log" 2>&1 || status=$?
+timeout 270 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$host" >"$out/host.log" 2>&1 || status=$?
 
 if [[ ! -s $out/report.json ]]; then
   echo "no report (status $status); the host's output:"
