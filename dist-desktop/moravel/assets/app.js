@@ -1094,6 +1094,7 @@
   }
 
   function modal(title, body, actions, onClose) {
+    // The open dialog hands focus back first, so this one returns it there.
     closeDialog();
     const returnTo = doc.activeElement;
     const titleId = 'sv-dialog-title';
@@ -1478,9 +1479,7 @@
   // Theme
 
   function toggleTheme() {
-    const next = rootEl.getAttribute('data-theme') === 'dark' ? 'light' : 'dark';
-    writeTo('device', SV.theme.key, next);
-    SV.theme.apply();
+    SV.theme.pick(rootEl.getAttribute('data-theme') === 'dark' ? 'light' : 'dark');
     rerender();
   }
   SV.toggleTheme = toggleTheme;

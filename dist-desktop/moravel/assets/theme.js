@@ -11,14 +11,16 @@
   const COLORS = { light: '#ffffff', dark: '#0b0b0b' };
   const WATCHDOG_MS = 6000;
 
-  // The user's pick ("light" or "dark"), or "" to follow the device. Storage
-  // may be refused (a private window): then nothing was picked.
+  // A pick made while storage is refused lasts as long as the page.
+  let pickInMemory = '';
+
+  // The user's pick ("light" or "dark"), or "" to follow the device.
   function pickedTheme() {
     let text = null;
     try {
       text = scope.localStorage.getItem(THEME_KEY);
     } catch {
-      return '';
+      return pickInMemory;
     }
     let value = text;
     try {
@@ -26,7 +28,7 @@
     } catch {
       // an older plain value
     }
-    return value === 'light' || value === 'dark' ? value : '';
+    return value === 'light' || value === 'dark' ? value : pickInMemory;
   }
 
   const deviceDark = () =>
@@ -47,9 +49,19 @@
     return theme;
   }
 
+  function pickTheme(theme) {
+    pickInMemory = theme;
+    try {
+      scope.localStorage.setItem(THEME_KEY, JSON.stringify(theme));
+    } catch {
+      // refused: kept in memory
+    }
+    return applyTheme();
+  }
+
   root.classList.add('js');
   applyTheme();
-  SV.theme = { picked: pickedTheme, shown: shownTheme, apply: applyTheme, key: THEME_KEY };
+  SV.theme = { picked: pickedTheme, shown: shownTheme, apply: applyTheme, pick: pickTheme };
 
   // The heading names the app: the title's last part after " · ".
   function showWatchdog() {

@@ -1,0 +1,79 @@
+// The real page in Debian's Chromium (driven by playwright-core; no browser
+// is downloaded) against `kestrova --serve 0`, with the real WebAssembly
+// engine: start the server and the browser, open fresh pages, run axe-core
+// and keep screenshots under build/.
+import { spawn } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const require = createRequire(import.meta.url);
+const here = dirname(fileURLToPath(import.meta.url));
+export const buildDir = resolve(process.env.KESTROVA_BUILD || join(here, '../../build'));
+export const shotDir = join(buildDir, 'e2e/page');
+const program = process.env.KESTROVA_PROGRAM || join(buildDir, 'src/kestrova');
+
+// Starts `kestrova --serve 0`; answers its origin and a stop function.
+export function serve() {
+  const child = spawn(program, ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((done, fail) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (match) done({ origin: `http://127.0.0.1:${match[1]}`, stop: () => child.kill() });
+    });
+    child.on('exit', (code) => fail(new Error(`kestrova --serve ended with ${code}`)));
+  });
+}
+
+export function launch() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+  });
+}
+
+// A fresh context (its own storage) and page; page errors and failed
+// requests are collected, so a test can check that none happened.
+export async function openPage(browser, origin, { width = 1320, height = 900, colorScheme = 'light', init } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, colorScheme, acceptDownloads: true });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push('console: ' + m.text());
+  });
+  if (init) await page.addInitScript(init);
+  page.problems = problems;
+  page.origin = origin;
+  return { context, page };
+}
+
+export async function booted(page, hash = '') {
+  await page.goto(`${page.origin}/app/${hash}`);
+  await page.waitForFunction(() => window.SV && window.SV.drawn === true);
+}
+
+// Waits until the page's planning run has its full plan.
+export function planned(page, timeout = 120000) {
+  return page.waitForFunction(() => SV.S.full && SV.S.rep && !SV.S.busy, null, { timeout });
+}
+
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+// axe-core's serious and critical findings, as "rule: target" lines.
+export async function seriousViolations(page) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(axeSource);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: join(shotDir, name + '.png') });
+}
