@@ -324,6 +324,68 @@ describe('dialogs', () => {
   });
 });
 
+describe('screens plugged into the shell', () => {
+  // A screen registered by the test, as later screens register theirs.
+  const registerScreen = () => {
+    window.drawCount = 0;
+    SV.screens.map = (main) => {
+      window.drawCount += 1;
+      const table = document.createElement('table');
+      table.className = 'compare';
+      table.innerHTML =
+        '<thead><tr><th>Case</th><th>Annuity: $30,000/yr <span>Higher</span></th><th>Lump sum</th></tr></thead>' +
+        '<tbody><tr><th>Family keeps</th><td>$1</td><td>$2</td></tr></tbody>';
+      const filler = document.createElement('div');
+      filler.className = 'filler';
+      const answer = document.createElement('div');
+      answer.setAttribute('data-answer', '');
+      answer.innerHTML = '<span data-answer-label>Family keeps</span> <span data-answer-value>$3,410,360</span>';
+      main.append(table, filler, answer);
+      return { live: true };
+    };
+  };
+
+  test('notes, live redraws, comparison-table labels and the answer pill', async () => {
+    const page = await fresh({ width: 420, height: 800 });
+    await booted(page, '#/sample/tom');
+    await planned(page);
+    await page.evaluate(registerScreen);
+    await page.evaluate(() => SV.go('map'));
+    await page.waitForFunction(() => SV.S.route === 'map');
+    assert.equal(await page.title(), 'Landmine map \u00b7 Kestrova');
+    assert.deepEqual(
+      await page.evaluate(() => [...document.querySelectorAll('table.compare tbody td')].map((td) => td.dataset.label)),
+      ['Annuity', 'Lump sum'],
+    );
+
+    // A report whose savings run out: the note leads the screen, and a live
+    // screen is drawn again whole.
+    const draws = await page.evaluate(() => {
+      SV.S.rep = { ...SV.S.rep, summary: { ...SV.S.rep.summary, runs_out: 2041 } };
+      SV.emit();
+      return window.drawCount;
+    });
+    assert.equal(draws, 2);
+    assert.equal(
+      await visibleText(page, '#main > .note-bad'),
+      'At $11,000/month the savings run out in 2041, even with steady markets, and the figures below include that shortfall. Lower the monthly spending to see a plan that lasts.',
+    );
+    assert.equal(await page.locator('#main > .note-bad a').getAttribute('href'), '#/numbers/spending');
+
+    // The pill: only once the answer block is scrolled out of view.
+    await page.evaluate(() => (document.querySelector('.filler').style.height = '2400px'));
+    const pill = page.locator('.answer-pill');
+    await page.evaluate(() => window.scrollTo(0, 100));
+    assert.equal(await pill.isHidden(), true);
+    await page.evaluate(() => window.scrollTo(0, 400));
+    await pill.waitFor({ state: 'visible' });
+    assert.equal(await pill.innerText(), 'Family keeps\n$3,410,360');
+    await pill.click();
+    await page.waitForFunction(() => document.querySelector('[data-answer]').getBoundingClientRect().top < innerHeight);
+    await pill.waitFor({ state: 'hidden' });
+  });
+});
+
 describe('the desktop host', () => {
   // The host's bridge, played by the test: it records every command.
   const fakeHost = () => {
