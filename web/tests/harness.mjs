@@ -65,7 +65,13 @@ export function planned(page, timeout = 120000) {
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // axe-core's serious and critical findings, as "rule: target" lines.
+// Colours are judged and pictures taken once fades and slides have ended.
+function settled(page) {
+  return page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+}
+
 export async function seriousViolations(page) {
+  await settled(page);
   if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(axeSource);
   const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return result.violations
@@ -75,5 +81,6 @@ export async function seriousViolations(page) {
 
 export async function screenshot(page, name) {
   mkdirSync(shotDir, { recursive: true });
+  await settled(page);
   await page.screenshot({ path: join(shotDir, name + '.png') });
 }
