@@ -258,3 +258,16 @@ test('the named operations send their records and arguments to their lanes', () 
   assert.equal(new Set(seen.map((s) => [...s][0])).size, groups.length, 'groups do not share');
   assert.equal(engine.rand(5).length, 5);
 });
+
+test('warming a lane starts its engine with a request whose answer and failure are both swallowed', async () => {
+  const workers = [];
+  const engine = createEngine({ makeWorker: () => workers.push(new StandInWorker()) && workers.at(-1), randomBytes: (n) => new Uint8Array(n) });
+  const warmed = engine.warm('main');
+  assert.equal(workers.length, 1);
+  assert.equal(workers[0].last.method, 'states');
+  workers[0].answer('[]');
+  assert.equal(await warmed, undefined);
+  const failed = engine.warm('hist');
+  workers[1].fault('boom');
+  assert.equal(await failed, undefined);
+});

@@ -1594,6 +1594,8 @@
 
     render();
     if (ready(S.h) && S.gen === 0) plan();
+    // The first plan is usually a click away: have its engine ready.
+    else if (S.gen === 0) Engine.warm('main');
 
     if (!desktop && scope.isSecureContext && scope.location.protocol === 'https:' && 'serviceWorker' in scope.navigator) {
       scope.navigator.serviceWorker.register('/app/sw.js', { scope: '/app/' }).catch(() => {});

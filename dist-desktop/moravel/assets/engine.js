@@ -149,6 +149,10 @@
       open: (file, pass) => call('vault_open', null, { lane: 'vault', args: { file, pass } }),
       forget: () => call('vault_forget', null, { lane: 'vault' }),
       rand: (n) => randomBytes(n),
+      // Starts a lane's engine ahead of its first real request, so the
+      // module is compiled while the user is still reading; a failure here
+      // leaves the lane to start afresh on that request.
+      warm: (lane) => call('states', {}, { lane }).then(() => {}, () => {}),
     };
   }
 
