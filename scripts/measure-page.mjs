@@ -9,12 +9,12 @@
 // proportional: shared pages divided among the processes), and the script and
 // style bytes the page loads, as served (Brotli) and uncompressed.
 //   node scripts/measure-page.mjs [--runs N] [--build DIR] [--only window|chromium]
-import { spawnSync, spawn } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launch, serve } from '../web/tests/harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const option = (name, fallback) => {
@@ -88,18 +88,6 @@ function measureWindow(i) {
   return result;
 }
 
-function startServer() {
-  const child = spawn(path.join(build, 'src/kestrova'), ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (match) resolve({ child, origin: `http://127.0.0.1:${match[1]}` });
-    });
-    child.on('exit', (code) => reject(new Error(`kestrova --serve ended with ${code}`)));
-  });
-}
 
 function bodyLength(origin, target, encoding) {
   return new Promise((resolve, reject) => {
@@ -113,10 +101,7 @@ function bodyLength(origin, target, encoding) {
 
 async function measureChromium(i, origin, driver, assets) {
   const launched = Date.now();
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-  });
+  const browser = await launch();
   try {
     const context = await browser.newContext({ viewport: { width: 1320, height: 900 }, acceptDownloads: true });
     // Requests of the page's workers are reported here too.
@@ -153,7 +138,7 @@ async function measureChromium(i, origin, driver, assets) {
 }
 
 const window_ = [], chrome = [], bytes = [];
-const server = only === 'window' ? null : await startServer();
+const server = only === 'window' ? null : await serve(path.join(build, 'src/kestrova'));
 try {
   const driver = fs.readFileSync(driverPath, 'utf8');
   const assets = new Set();

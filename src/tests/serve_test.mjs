@@ -5,26 +5,13 @@
 // engine answering under the policy.
 //   node serve_test.mjs KESTROVA_TEST_HOST KESTROVA
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import http from 'node:http';
 import net from 'node:net';
 import { brotliDecompressSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { launch, serve } from '../../web/tests/harness.mjs';
 
 const [testHost, product] = process.argv.slice(2);
 
-function start(binary) {
-  const child = spawn(binary, ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (match) resolve({ child, origin: `http://127.0.0.1:${match[1]}` });
-    });
-    child.on('exit', (code) => reject(new Error(`${binary} --serve ended with ${code}`)));
-  });
-}
 
 function request(origin, path, { method = 'GET', headers = {} } = {}) {
   return new Promise((resolve, reject) => {
@@ -49,10 +36,7 @@ function raw(origin, text) {
   });
 }
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
+const browser = await launch();
 const servers = [];
 let failed = 0;
 async function check(name, body) {
@@ -66,7 +50,7 @@ async function check(name, body) {
 }
 
 try {
-  const fixture = await start(testHost);
+  const fixture = await serve(testHost);
   servers.push(fixture.child);
   const { origin } = fixture;
 
@@ -113,7 +97,7 @@ try {
     assert.ok(report.passed, JSON.stringify(report.checks, null, 2));
   });
 
-  const engine = await start(product);
+  const engine = await serve(product);
   servers.push(engine.child);
   const types = await Promise.all(['/assets/worker.js', '/assets/engine-wasm.js']
     .map(async (path) => (await request(engine.origin, path, { method: 'HEAD' })).headers['content-type']));

@@ -15,17 +15,18 @@ export const buildDir = resolve(process.env.KESTROVA_BUILD || join(here, '../../
 export const shotDir = join(buildDir, 'e2e/page');
 const program = process.env.KESTROVA_PROGRAM || join(buildDir, 'src/kestrova');
 
-// Starts `kestrova --serve 0`; answers its origin and a stop function.
-export function serve() {
-  const child = spawn(program, ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Starts `kestrova --serve 0` (or another build of the host); answers its
+// process, its origin and a stop function.
+export function serve(binary = program) {
+  const child = spawn(binary, ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((done, fail) => {
     let text = '';
     child.stdout.on('data', (chunk) => {
       text += chunk;
       const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
-      if (match) done({ origin: `http://127.0.0.1:${match[1]}`, stop: () => child.kill() });
+      if (match) done({ child, origin: `http://127.0.0.1:${match[1]}`, stop: () => child.kill() });
     });
-    child.on('exit', (code) => fail(new Error(`kestrova --serve ended with ${code}`)));
+    child.on('exit', (code) => fail(new Error(`${binary} --serve ended with ${code}`)));
   });
 }
 

@@ -1229,6 +1229,14 @@
     btn.classList.remove('is-busy');
   }
 
+  function onEnter(input, action) {
+    input.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      action();
+    });
+  }
+
   const messageOf = (e) => String((e && e.message) || e || 'Something went wrong.');
 
   // Seal the household with a passphrase and save it as a .selvane file.
@@ -1270,18 +1278,8 @@
         idleBtn(sealBtn);
       }
     };
-    first.input.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        second.input.focus();
-      }
-    });
-    second.input.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        seal();
-      }
-    });
+    onEnter(first.input, () => second.input.focus());
+    onEnter(second.input, seal);
     const close = modal(
       'Save an encrypted file',
       [
@@ -1391,12 +1389,7 @@
         failed(messageOf(e));
       }
     };
-    pass.input.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        open();
-      }
-    });
+    onEnter(pass.input, open);
     const close = modal(
       'Open an encrypted file',
       [el('div', { class: 'field' }, [label, box]), pass.field, msg],
