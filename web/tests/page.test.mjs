@@ -491,6 +491,11 @@ describe('accessibility and looks', () => {
     await page.keyboard.press('Escape');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Menu');
     assert.equal(await page.locator('.menu').isHidden(), true);
+    // A pointer press outside closes it too.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.locator('.menu').isVisible(), true);
+    await page.mouse.click(600, 600);
+    assert.equal(await page.locator('.menu').isHidden(), true);
     // A tab from the keyboard routes.
     await page.locator('.tabs a', { hasText: 'Checklist' }).focus();
     await page.keyboard.press('Enter');

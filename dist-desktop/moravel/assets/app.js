@@ -940,6 +940,11 @@
     return el('div', { class: 'menu-wrap' }, [toggle, list]);
   }
 
+  // A pointer press anywhere outside the open menu closes it.
+  function closeMenuOutside(event) {
+    if (menuOpen && !menuOpen.list.parentNode.contains(event.target)) closeMenu(false);
+  }
+
   function closeMenu(refocus) {
     if (!menuOpen) return;
     const { list, toggle } = menuOpen;
@@ -1005,7 +1010,9 @@
   }
 
   // The answer pill: on narrow screens whose live answer block is out of
-  // view, a small pill under the top bar shows it and scrolls to it.
+  // view, a small pill under the top bar shows it and scrolls to it. A
+  // screen marks its block [data-answer], with [data-answer-label] and
+  // [data-answer-value] inside.
   let pillCleanup = null;
 
   function setUpAnswerPill() {
@@ -1566,6 +1573,7 @@
     });
     if (doc.fonts && doc.fonts.ready) doc.fonts.ready.then(fitTopbar);
     watchComparisonTables();
+    doc.addEventListener('pointerdown', closeMenuOutside, true);
 
     S.remember = readFrom('device', REMEMBER_KEY) !== null;
     const saved = stored(HOUSEHOLD_KEY);
