@@ -349,6 +349,8 @@ describe('screens plugged into the shell', () => {
     const page = await fresh({ width: 420, height: 800 });
     await booted(page, '#/sample/tom');
     await planned(page);
+    // The backtest's arrival would draw the live screen once more.
+    await page.waitForFunction(() => SV.S.bt);
     await page.evaluate(registerScreen);
     await page.evaluate(() => SV.go('map'));
     await page.waitForFunction(() => SV.S.route === 'map');
