@@ -1,5 +1,5 @@
-// The inputs and the napkin ("Your numbers"); they register in SV.screens
-// when they arrive.
+// The Form 1040 proof: every planned year's return, line by line, with its
+// state return and what-if buttons; it arrives with the result screens.
 'use strict';
 
 (function (scope) {

@@ -1,5 +1,5 @@
-// The result screens: overview, landmine map, lifetime and the proof; they
-// register in SV.screens when they arrive.
+// The screens drawn from the plan and the household: they register their
+// drawing functions in SV.screens when they arrive.
 'use strict';
 
 (function (scope) {
