@@ -388,6 +388,21 @@ describe('screens plugged into the shell', () => {
   });
 });
 
+test('the privacy label follows the connection and keeps the keyboard focus across results', async () => {
+  const page = await fresh();
+  await booted(page);
+  await page.locator('.privacy').focus();
+  await page.context().setOffline(true);
+  await page.waitForFunction(() => document.querySelector('.privacy-label').textContent === 'Offline: still working');
+  await page.evaluate(() => SV.emit());
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('privacy')), true);
+  await page.keyboard.press('Enter');
+  assert.equal(await visibleText(page, '.dialog .banner'), 'You are offline right now, and everything is still working.');
+  await page.keyboard.press('Escape');
+  await page.context().setOffline(false);
+  await page.waitForFunction(() => document.querySelector('.privacy-label').textContent === 'Private: no connections');
+});
+
 describe('the desktop host', () => {
   // The host's bridge, played by the test: it records every command.
   const fakeHost = () => {

@@ -825,20 +825,22 @@
   }
 
   function privacyButton() {
-    return el(
-      'button',
-      {
-        class: 'privacy' + (!desktop && !S.online ? ' offline' : ''),
-        attrs: { type: 'button', title: 'How your numbers stay on this device' },
-        on: { click: () => privacyDialog() },
-      },
-      [icon(desktop || S.online ? 'shield' : 'wifi'), el('span', { class: 'privacy-label', text: privacyLabel() })],
-    );
+    const button = el('button', {
+      class: 'privacy',
+      attrs: { type: 'button', title: 'How your numbers stay on this device' },
+      on: { click: () => privacyDialog() },
+    });
+    paintPrivacy(button);
+    return button;
   }
 
-  function paintPrivacy() {
-    const old = doc.querySelector('.topbar .privacy');
-    if (old) old.replaceWith(privacyButton());
+  // Painted in place, so a keyboard user's focus stays on the button.
+  function paintPrivacy(button) {
+    const target = button || doc.querySelector('.topbar .privacy');
+    if (!target) return;
+    const online = desktop || S.online;
+    target.classList.toggle('offline', !online);
+    target.replaceChildren(icon(online ? 'shield' : 'wifi'), el('span', { class: 'privacy-label', text: privacyLabel() }));
   }
 
   function paintBusy() {
