@@ -1,0 +1,188 @@
+// The charts' rules, as tables of cases: no browser needed.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { test } from 'node:test';
+
+const require = createRequire(import.meta.url);
+const charts = require('../../dist-desktop/moravel/assets/charts.js');
+
+test('the short money form', () => {
+  for (const [x, want] of [
+    [1250000, '$1.3M'],
+    [1000000, '$1M'],
+    [12400000, '$12M'],
+    [999, '$999'],
+    [-2500, '-$3K'],
+    [250000, '$250K'],
+    [-56, '-$56'],
+    [9990000, '$10M'],
+  ]) {
+    assert.equal(charts.compact(x), want, String(x));
+  }
+  assert.equal(charts.pct(0.1715), '17.2%');
+  assert.equal(charts.pct(0.3, 0), '30%');
+});
+
+test('nice steps', () => {
+  for (const [span, target, want] of [
+    [500000, 4, 100000],
+    [500000, 12, 50000],
+    [1, 5, 0.2],
+    [3400000, 5, 500000],
+    [2600000, 5, 500000],
+    [1400000, 5, 200000],
+    [90, 1, 100],
+    [100, 0, 100],
+  ]) {
+    assert.equal(charts.niceStep(span, target), want, `${span} / ${target}`);
+  }
+});
+
+test('labels never touch, and the last one is always labelled', () => {
+  const w = charts.labelWidth('age 99'); // 50.8 pixels
+  for (const [count, band, minK, want] of [
+    // Roomy: every label.
+    [5, 60, 1, [0, 1, 2, 3, 4]],
+    // 40 years at 5 a step: the last (39) is far enough from 35.
+    [40, 20, 5, [0, 5, 10, 15, 20, 25, 30, 35, 39]],
+    // 37 years: 35 is too close to 36, and gives way to it.
+    [37, 20, 5, [0, 5, 10, 15, 20, 25, 30, 36]],
+    // Narrow bands make the step sparser than the minimum.
+    [40, 8, 5, [0, 7, 14, 21, 28, 39]],
+    // Two categories too close: the first keeps its label, the last has none.
+    [2, 20, 1, [0]],
+  ]) {
+    assert.deepEqual(charts.thinLabels(Array(count).fill(w), band, minK), want, `${count} at ${band}px`);
+  }
+});
+
+const points = [
+  { x: 0, draw: 0, cost: 0, rate: 0.1 },
+  { x: 10000, draw: 10000, cost: 1000, rate: 0.2 },
+  { x: 20000, draw: 21000, cost: 4000, rate: 0.3 },
+  { x: 30000, draw: 32000, cost: 7000, rate: 0.4 },
+];
+
+test('rate at x', () => {
+  for (const [x, want] of [
+    [-5, 0.1],
+    [0, 0.1],
+    [9999, 0.1],
+    [10000, 0.2],
+    [25000, 0.3],
+    [30000, 0.4],
+    [99999, 0.4],
+  ]) {
+    assert.equal(charts.rateAt(points, x), want, String(x));
+  }
+  assert.equal(charts.rateAt([], 500), 0);
+});
+
+test('cost at x, with the wall rule', () => {
+  // A 1,000 wall at 15,000 inside the second segment: the segment's own
+  // slope is (3,000 - 1,000) / 10,000 outside the jump.
+  const walls = [{ x: 15000, jump: 1000 }];
+  for (const [x, want] of [
+    [0, 0],
+    [5000, 500],
+    [14000, 1000 + 2000 * 0.4],
+    [15000 - 1.5, 1000 + 2000 * ((5000 - 1.5) / 10000)],
+    // Within 2 past the wall: counted just below it.
+    [15001.5, 1000 + 2000 * ((5000 - 0.01) / 10000)],
+    // 2.5 past the wall: the jump is in.
+    [15002.5, 1000 + 2000 * (5002.5 / 10000) + 1000],
+    [20000, 4000],
+    [40000, 7000],
+  ]) {
+    assert.ok(Math.abs(charts.costAt(points, walls, x) - want) < 1e-6, `${x}: ${charts.costAt(points, walls, x)} vs ${want}`);
+  }
+  assert.equal(charts.costAt([], walls, 100), 0);
+});
+
+test('draw at x, by straight lines between the points', () => {
+  for (const [x, want] of [
+    [0, 0],
+    [5000, 5000],
+    [15000, 15500],
+    [30000, 32000],
+    [50000, 32000],
+  ]) {
+    assert.equal(charts.drawAt(points, x), want, String(x));
+  }
+  assert.equal(charts.drawAt([], 10), 0);
+});
+
+test('snapping the pin', () => {
+  for (const [x, maxX, want] of [
+    [12345, 100000, 12300],
+    [12350, 100000, 12400],
+    [51234, 51234, 51200],
+    [51260, 51260, 51200],
+    [99999, 51234, 51200],
+    [-400, 51234, 0],
+    [40, 51234, 0],
+  ]) {
+    assert.equal(charts.snap(x, maxX), want, `${x} in ${maxX}`);
+  }
+});
+
+test('the scale top: the 95th-percentile rate or the pin rate, with room', () => {
+  const rates = (list) => ({ points: list.map((rate, i) => ({ x: i, rate })) });
+  for (const [map, want] of [
+    [{ points: [] }, 0.4],
+    [rates([0.1, 0.2, 0.22]), 0.4],
+    [{ ...rates([0.1, 0.2, 0.5]), pin_rate: 0.2 }, 0.6],
+    [rates(Array(19).fill(0.3).concat([5])), 0.9],
+    [rates(Array(30).fill(0.45)), 0.6],
+  ]) {
+    assert.equal(charts.rateTop(map), want, JSON.stringify(map.points.slice(-2)));
+  }
+});
+
+test('the pin tag: centred, inside the margins, and below when above covers wall labels', () => {
+  const base = { text: 'Convert $59,200', left: 58, right: 1000, plotTop: 70, axisY: 400 };
+  const w = 'Convert $59,200'.length * 8.6 + 20;
+  const cases = [
+    // Plenty of room: centred on the pin, 58 above the dot.
+    [{ pinX: 500, dotY: 300, labels: [] }, { x0: 500 - w / 2, below: false }],
+    // Near the left margin: held inside it.
+    [{ pinX: 60, dotY: 300, labels: [] }, { x0: 58, below: false }],
+    // Near the right margin.
+    [{ pinX: 995, dotY: 300, labels: [] }, { x0: 1000 - w, below: false }],
+    // A wall label where the tag would go: it goes below the dot.
+    [{ pinX: 500, dotY: 300, labels: [{ x0: 480, x1: 560, y0: 220, y1: 260 }] }, { below: true, covers: [] }],
+    // The dot near the axis: below does not fit, the label is covered.
+    [{ pinX: 500, dotY: 380, labels: [{ x0: 480, x1: 560, y0: 300, y1: 330 }] }, { below: false, covers: [0] }],
+    // A dot high in the plot: the tag would sit on it, so it goes below.
+    [{ pinX: 500, dotY: 100, labels: [] }, { below: true }],
+  ];
+  for (const [input, want] of cases) {
+    const tag = charts.pinTag({ ...base, ...input });
+    for (const [key, value] of Object.entries(want)) assert.deepEqual(tag[key], value, `${JSON.stringify(input)} ${key}`);
+    assert.equal(tag.y1 - tag.y0, 34);
+  }
+});
+
+test('wall labels: right of the wall, left near the margin, two rows, none where neither fits', () => {
+  const at = (px, kind = 'medicare', jump = 1291) => ({ px, kind, jump });
+  const placed = charts.wallLabels([at(100), at(140), at(180), at(990, 'aca', 25388), at(30)], { left: 58, right: 1000, plotTop: 70 });
+  assert.deepEqual(placed.map((p) => p && [p.x0, p.y, p.anchor]), [
+    [106, 98, 'start'],
+    [146, 140, 'start'],
+    null,
+    [990 - 6 - (13 * 7.4 + 4), 98, 'end'],
+    null,
+  ]);
+  assert.deepEqual(placed[0].lines, ['Medicare cliff', '+$1K']);
+  assert.deepEqual(placed[3].lines, ['Subsidy cliff', '+$25K']);
+});
+
+test('tooltips sit right of the pointer, or left of it when they would overflow', () => {
+  for (const [args, want] of [
+    [[100, 200, 150, 800], { x: 116, y: 180 }],
+    [[700, 200, 150, 800], { x: 534, y: 180 }],
+    [[100, 10, 150, 800], { x: 116, y: 0 }],
+  ]) {
+    assert.deepEqual(charts.tipPlace(...args), want);
+  }
+});
