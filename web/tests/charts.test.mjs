@@ -186,3 +186,63 @@ test('tooltips sit right of the pointer, or left of it when they would overflow'
     assert.deepEqual(charts.tipPlace(...args), want);
   }
 });
+
+// The Form 1040 proof's lines, from a "forms" answer.
+const forms = require('../../dist-desktop/moravel/assets/forms.js');
+const app = require('../../dist-desktop/moravel/assets/app.js');
+const lineOf = (lines, no) => lines.find((l) => l.no === no);
+
+test('form amounts: whole dollars with commas, losses in parentheses', () => {
+  for (const [x, want] of [
+    [-3000, '(3,000)'],
+    [1234567.5, '1,234,568'],
+    [0, '0'],
+    [-0.4, '0'],
+    [NaN, '\u2014'],
+    [undefined, '\u2014'],
+  ]) {
+    assert.equal(forms.formAmount(x), want, String(x));
+  }
+});
+
+test('the proof follows the filing status, the year and the people', () => {
+  const person = (birth_year) => ({ birth_year });
+  const couple = { married: true, people: [person(1958), person(1970)] };
+  const single = { married: false, people: [person(1958), person(1950)] };
+  const answer = (year, fed, y = {}) => ({ year, fed: { l11: 100000, l15: 80000, ...fed }, y });
+  const inherited = () => 'x';
+  const cases = [
+    [couple, answer(2029, { senior: 0 }), '13a', 'Expired after 2028'],
+    [couple, answer(2026, { senior: 0 }), '13a', 'Phased out: income over the limit'],
+    [{ married: true, people: [person(1970), person(1972)] }, answer(2026, { senior: 0 }), '13a', 'Nobody is 65 or older yet'],
+    [couple, answer(2026, {}), '12e', 'Includes the extra amount for the person 65 or older'],
+    [{ married: true, people: [person(1958), person(1959)] }, answer(2026, {}), '12e', 'Includes the extra amount for each person 65 or older'],
+    [single, answer(2026, { l7: -3000 }, { sold: 12000 }), '7a', 'From selling $12,000 of shares'],
+    [couple, answer(2026, { l6a: 40000, l6b: 34000 }), '6b', '85% of benefits: see the worksheet below'],
+    [couple, answer(2026, { l15: 150000 }), '16', 'From the Tax Computation Worksheet'],
+    [couple, answer(2026, { niit: 380, addl_med: 90 }), '23', 'Net investment income tax $380 (Form 8960) \u00b7 Additional Medicare tax $90 (Form 8959)'],
+    [couple, answer(2026, { l4a: 50000 }, { rmd: 30000, convert: 10000, qcd: 5000, withdraw: 40000 }), '4a',
+      '$30,000 required + $10,000 Roth conversion + $5,000 given to charity (QCD) + $15,000 more for spending'],
+  ];
+  for (const [h, f, no, note] of cases) {
+    assert.equal(lineOf(forms.lines1040(f, h, app.money, inherited), no).note, note, `${f.year} line ${no}`);
+  }
+  const lines = forms.lines1040(answer(2026, { l7: -3000 }), single, app.money, inherited);
+  assert.equal(lineOf(lines, '12f'), undefined, 'no charity line without the deduction');
+  assert.deepEqual(lines.filter((l) => l.total).map((l) => l.no), ['9', '11a', '15', '24a']);
+});
+
+test('the benefits worksheet: joint and single figures, and the torpedo note', () => {
+  const ssw = Array.from({ length: 19 }, (_, i) => i * 100);
+  const joint = forms.ssLines({ filing: 'joint', ssw });
+  const single = forms.ssLines({ filing: 'single', ssw: ssw.map((v, i) => (i === 11 ? 0 : v)) });
+  assert.equal(joint[7].label, 'Base amount ($32,000 joint)');
+  assert.equal(joint[9].label, '$12,000');
+  assert.equal(single[7].label, 'Base amount ($25,000 single)');
+  assert.equal(single[9].label, '$9,000');
+  assert.equal(joint[2].value, 300, 'line n shows entry n');
+  assert.match(joint[14].note, /tax torpedo/);
+  assert.equal(single[14].note, '');
+  assert.equal(joint.length, 18);
+  assert.equal(joint[17].total, true);
+});
