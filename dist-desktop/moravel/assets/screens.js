@@ -182,7 +182,7 @@
     return el('strong', { text });
   }
 
-  Object.assign(SV, { waiting, verifiedChip, stateChip, historyChip, inheritedPhrase, inheritedLines, yearRow, stateName, card, chip });
+  Object.assign(SV, { waiting, verifiedChip, stateChip, historyChip, inheritedPhrase, inheritedLines, yearRow, card, chip });
 
   // A live result screen: the waiting placeholder until there is a report.
   function resultScreen(draw, waitText) {
