@@ -406,7 +406,7 @@
     const avg = stat('Average rate', 'average');
     const next = stat('Next dollar costs', 'next');
     const readout = el('div', { class: 'readout', attrs: { 'data-answer': '', 'aria-live': 'polite' } }, [conv.node, cost.node, avg.node, next.node]);
-    conv.node.setAttribute('data-answer-label', '');
+    conv.node.querySelector('.stat-label').setAttribute('data-answer-label', '');
     conv.value.setAttribute('data-answer-value', '');
     const verdict = el('div', { class: 'verdict', attrs: { 'aria-live': 'polite' } });
     verdict.hidden = true;
