@@ -1,0 +1,287 @@
+// The result screens and the Form 1040 proof in Debian's Chromium against
+// `kestrova --serve 0` with the real engine, checked against the native
+// engine's answers to the very requests the page made.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { booted, buildDir, launch, openPage, planned, screenshot, seriousViolations, serve } from './harness.mjs';
+
+const require = createRequire(import.meta.url);
+const app = require('../../dist-desktop/moravel/assets/app.js');
+const forms = require('../../dist-desktop/moravel/assets/forms.js');
+const charts = require('../../dist-desktop/moravel/assets/charts.js');
+
+const SAMPLES = ['tom', 'ken', 'ruth'];
+const SCREENS = ['overview', 'map', 'life', 'proof'];
+const scratch = mkdtempSync(join(tmpdir(), 'kestrova-screens-'));
+
+let server;
+let browser;
+const pages = {};
+
+// Every engine request the page makes is recorded with its answer's fate.
+function recordRequests() {
+  let engine;
+  window.__calls = [];
+  Object.defineProperty(window, 'Engine', {
+    configurable: true,
+    get: () => engine,
+    set(value) {
+      engine = value;
+      for (const method of ['plan', 'whatif', 'forms']) {
+        const real = value[method];
+        value[method] = (...args) => {
+          const call = { method, args: JSON.parse(JSON.stringify(args)), state: 'waiting' };
+          window.__calls.push(call);
+          const promise = real(...args);
+          promise.then(
+            () => (call.state = 'answered'),
+            (e) => (call.state = e && e.superseded ? 'superseded' : 'failed'),
+          );
+          return promise;
+        };
+      }
+    },
+  });
+}
+
+function native(method, record) {
+  const file = join(scratch, method + '-' + Math.random().toString(36).slice(2) + '.json');
+  writeFileSync(file, JSON.stringify(record));
+  return JSON.parse(execFileSync(join(buildDir, 'engine/kestrova-engine'), ['call', method, file], { maxBuffer: 1 << 28 }).toString());
+}
+
+const settledBacktest = (page) => page.waitForFunction(() => SV.S.full && SV.S.bt && !SV.S.busy, null, { timeout: 180000 });
+
+async function show(page, route) {
+  await page.evaluate((r) => SV.go(r), route);
+  await page.waitForFunction((r) => SV.S.route === r && document.querySelector('.screen-' + r), route);
+  if (route === 'proof') await page.waitForFunction(() => document.querySelector('.proof-body [data-line], .proof-body > p.muted'));
+}
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  // The three samples plan side by side, each in its own page.
+  await Promise.all(
+    SAMPLES.map(async (id) => {
+      const { page } = await openPage(browser, server.origin, { init: recordRequests });
+      await booted(page, '#/sample/' + id);
+      await planned(page);
+      await settledBacktest(page);
+      pages[id] = page;
+    }),
+  );
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+describe('the result screens with each sample', () => {
+  for (const id of SAMPLES) {
+    test(`${id}: the overview's figures are the native engine's answer to the same full plan`, async () => {
+      const page = pages[id];
+      await show(page, 'overview');
+      const full = await page.evaluate(() => window.__calls.filter((c) => c.method === 'plan' && c.args[2] === 'full').pop().args);
+      const want = native('plan', { household: full[0], warm: full[1], effort: 'full' });
+      const shown = await page.evaluate(() => ({
+        takeHome: document.querySelector('[data-figure="take-home"]').textContent,
+        rescued: document.querySelector('[data-figure="rescued"]').textContent,
+        convert: document.querySelector('[data-figure="convert"]').textContent,
+        tax: document.querySelector('[data-figure="tax"]').textContent,
+      }));
+      assert.equal(shown.takeHome, app.money(want.summary.take_home) + '/month');
+      assert.equal(shown.rescued, want.summary.vs_nothing > 0 ? app.signed(want.summary.vs_nothing) : '$0');
+      if (want.action.convert > 500) assert.match(shown.convert, new RegExp('^Convert ' + app.money(want.action.convert).replace('$', '\\$') + ' to Roth'));
+      else assert.match(shown.convert, /^No Roth conversion/);
+      assert.ok(shown.tax.startsWith(`Estimated ${want.action.year} tax: ${app.money(want.action.total_tax)} (`), shown.tax);
+      pages[id].native = want;
+    });
+
+    test(`${id}: the proof's line 24 is the plan's federal tax, year after year`, async () => {
+      const page = pages[id];
+      const rows = pages[id].native.years;
+      await show(page, 'proof');
+      for (const row of [rows[0], rows[3], rows[rows.length - 1]]) {
+        await page.locator('.year-row .year-btn', { hasText: String(row.year) }).first().click();
+        await page.waitForFunction((y) => document.querySelector('.proof-body')?.dataset.year === String(y), row.year);
+        const line24 = await page.locator('.form-1040 [data-line="24a"] .line-amount').innerText();
+        assert.equal(line24, forms.formAmount(row.fed), String(row.year));
+      }
+      // A year no longer in the plan falls back to the first.
+      await page.evaluate(() => {
+        SV.S.proofYear = 1990;
+        SV.rerender();
+      });
+      await page.waitForFunction((y) => document.querySelector('.proof-body')?.dataset.year === String(y), rows[0].year);
+    });
+
+    test(`${id}: every screen renders without a console error or a serious axe finding, in both themes, and its pictures`, async () => {
+      const page = pages[id];
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        for (const width of [1320, 420]) {
+          await page.setViewportSize({ width, height: 900 });
+          for (const route of SCREENS) {
+            await show(page, route);
+            await page.waitForTimeout(60);
+            if (width === 1320) assert.deepEqual(await seriousViolations(page), [], `${route} ${scheme}`);
+            await screenshot(page, `screens-${id}-${route}-${width}-${scheme}`);
+          }
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.setViewportSize({ width: 1320, height: 900 });
+      assert.deepEqual(page.problems, []);
+    });
+  }
+});
+
+describe('the landmine map', () => {
+  test("dragging the pin far from the plan's pin asks a real what-if, and the way back hides it", async () => {
+    const page = pages.tom;
+    await show(page, 'map');
+    const map = pages.tom.native.map;
+    const strip = await page.locator('.chart-pin').boundingBox();
+    const svg = await page.locator('.chart-landmine svg').boundingBox();
+    const startX = strip.x + strip.width / 2;
+    const y = strip.y + strip.height / 2;
+    // Drag by about a fifth of the plot, well past 600 dollars.
+    await page.mouse.move(startX, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; i++) await page.mouse.move(startX + (svg.width / 50) * i, y);
+    await page.mouse.up();
+    const pin = Number(await page.locator('.chart-pin').getAttribute('aria-valuenow'));
+    assert.ok(pin - map.pin > 600, `moved to ${pin}`);
+    assert.equal(pin % 100, 0);
+    await page.waitForFunction(() => document.querySelector('.verdict')?.dataset.valueChange !== undefined, null, { timeout: 120000 });
+    const asked = await page.evaluate(() => window.__calls.filter((c) => c.method === 'whatif').pop().args);
+    const want = native('whatif', { household: asked[0], plan: asked[1], year: asked[2], delta: asked[3], field: asked[4] });
+    assert.equal(Number(await page.locator('.verdict').getAttribute('data-value-change')), want.value_change);
+    const text = await page.locator('.verdict').innerText();
+    assert.ok(text.includes(`Converting ${app.money(pin)} instead of ${app.money(map.pin)}: your family ends up ${app.money(Math.abs(want.value_change))}`), text);
+    await page.getByRole('button', { name: "Back to the plan's pin" }).click();
+    assert.equal(await page.locator('.verdict').isHidden(), true);
+    assert.equal(Number(await page.locator('.chart-pin').getAttribute('aria-valuenow')), Math.round(map.pin));
+  });
+
+  test('keyboard only: Tab reaches the pin; arrows, Shift, Home and End move it by snapped steps', async () => {
+    const page = pages.tom;
+    await show(page, 'map');
+    const map = pages.tom.native.map;
+    await page.getByRole('button', { name: "Back to the plan's pin" }).focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'slider');
+    const now = () => page.evaluate(() => Number(document.activeElement.getAttribute('aria-valuenow')));
+    const start = charts.snap(map.pin, map.max_x);
+    const steps = [
+      ['ArrowRight', start + 1000],
+      ['ArrowUp', start + 2000],
+      ['Shift+ArrowRight', start + 12000],
+      ['ArrowLeft', start + 11000],
+      ['Shift+ArrowDown', start + 1000],
+      ['Home', 0],
+      ['ArrowLeft', 0],
+      ['End', charts.snap(map.max_x, map.max_x)],
+    ];
+    for (const [key, want] of steps) {
+      await page.keyboard.press(key);
+      assert.equal(await now(), want, key);
+    }
+    const spoken = await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext'));
+    assert.match(spoken, /^\$[\d,]+: next dollar costs \d+\.\d%$/);
+    assert.equal(await page.locator('[data-readout="conversion"]').innerText(), app.money(charts.snap(map.max_x, map.max_x)));
+  });
+
+  test('a 1-pixel width change does not redraw the chart; 2 pixels do', async () => {
+    const page = pages.tom;
+    await show(page, 'map');
+    const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await frames();
+    const draws = () => page.evaluate(() => Number(document.querySelector('.chart-landmine').dataset.draws));
+    const width = await page.evaluate(() => Math.round(document.querySelector('.chart-landmine').getBoundingClientRect().width));
+    const before = await draws();
+    const setWidth = (w) => page.evaluate((px) => (document.querySelector('.chart-landmine').style.width = px + 'px'), w);
+    await setWidth(width - 1);
+    await frames();
+    assert.equal(await draws(), before);
+    await setWidth(width - 2);
+    await frames();
+    assert.equal(await draws(), before + 1);
+  });
+});
+
+describe('the proof and the charts', () => {
+  test('"+$10,000" pressed twice quickly answers once', async () => {
+    const page = pages.ruth;
+    await show(page, 'proof');
+    await page.evaluate(() => {
+      const line = document.querySelector('.whatif-answer');
+      window.__answers = 0;
+      new MutationObserver(() => {
+        if (line.querySelector('.icon')) window.__answers++;
+      }).observe(line, { childList: true });
+      window.__whatifs = window.__calls.filter((c) => c.method === 'whatif').length;
+    });
+    const plus = page.getByRole('button', { name: '+$10,000' });
+    await plus.click();
+    await plus.click();
+    await page.waitForFunction(() => window.__calls.filter((c) => c.method === 'whatif').slice(window.__whatifs).every((c) => c.state !== 'waiting'), null, { timeout: 120000 });
+    await page.waitForFunction(() => window.__answers > 0);
+    assert.equal(await page.evaluate(() => window.__answers), 1);
+    assert.match(await page.locator('.whatif-answer').innerText(), /^Converting \$10,000 more in \d{4} (raises|lowers) the family's money by/);
+  });
+
+  test('a 40-year balance chart labels every fifth year and the last', async () => {
+    const page = pages.tom;
+    const labels = await page.evaluate(async () => {
+      const n = 40;
+      const series = { year: [], age: [], pretax: [], roth: [], taxable: [], cash: [] };
+      for (let i = 0; i < n; i++) {
+        series.year.push(2026 + i);
+        series.age.push(60 + i);
+        for (const k of ['pretax', 'roth', 'taxable', 'cash']) series[k].push(100000 + i * 1000);
+      }
+      const holder = document.createElement('div');
+      holder.style.width = '1100px';
+      document.body.append(holder);
+      const chart = Charts.stack(series, {});
+      holder.append(chart.element);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const years = [...chart.element.querySelectorAll('.chart-year')].map((t) => Number(t.textContent));
+      chart.destroy();
+      holder.remove();
+      return years;
+    });
+    assert.deepEqual(labels, [2026, 2031, 2036, 2041, 2046, 2051, 2056, 2061, 2065]);
+  });
+
+  test('a map with no points draws an empty plot, and a failed forms request shows its sentence', async () => {
+    const page = pages.ruth;
+    const empty = await page.evaluate(async () => {
+      const chart = Charts.landmine({ points: [], zones: [], walls: [], pin: 0, year: 2026 }, {});
+      document.body.append(chart.element);
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const out = { curve: chart.element.querySelectorAll('.chart-curve').length, rate: chart.rateAt(500), cost: chart.costAt(500), svg: !!chart.element.querySelector('svg') };
+      chart.destroy();
+      chart.element.remove();
+      return out;
+    });
+    assert.deepEqual(empty, { curve: 0, rate: 0, cost: 0, svg: true });
+    await show(page, 'proof');
+    const sentence = await page.evaluate(() =>
+      Engine.forms(SV.engineInput(SV.S.h), SV.S.rep.plan, 1990, 'both').then(
+        () => '',
+        (e) => e.message,
+      ),
+    );
+    assert.equal(sentence, "That year isn't in the plan.");
+    assert.deepEqual(page.problems, []);
+  });
+});
