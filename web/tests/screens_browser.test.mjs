@@ -229,9 +229,12 @@ describe('the proof and the charts', () => {
       }).observe(line, { childList: true });
       window.__whatifs = window.__calls.filter((c) => c.method === 'whatif').length;
     });
-    const plus = page.getByRole('button', { name: '+$10,000' });
-    await plus.click();
-    await plus.click();
+    // Both presses land before the engine can answer the first.
+    await page.evaluate(() => {
+      const plus = [...document.querySelectorAll('.whatif button')].find((b) => b.textContent === '+$10,000');
+      plus.click();
+      plus.click();
+    });
     await page.waitForFunction(() => window.__calls.filter((c) => c.method === 'whatif').slice(window.__whatifs).every((c) => c.state !== 'waiting'), null, { timeout: 120000 });
     await page.waitForFunction(() => window.__answers > 0);
     assert.equal(await page.evaluate(() => window.__answers), 1);
