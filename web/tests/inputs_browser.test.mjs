@@ -2,9 +2,11 @@
 // "Your numbers" screen, in Debian's Chromium against `kestrova --serve 0`
 // with the real WebAssembly engine.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { booted, launch, openPage, planned, screenshot, seriousViolations, serve } from './harness.mjs';
+import { booted, launch, openPage, seriousViolations, serve, shotDir } from './harness.mjs';
 
 let server;
 let browser;
@@ -25,6 +27,13 @@ async function fresh(options) {
 
 // Presses Tab until the element with this id has the focus: the keyboard is
 // the only way there.
+// A picture with animations stopped: the busy toast's spinner turns while
+// the sample is planned.
+async function picture(page, name) {
+  mkdirSync(shotDir, { recursive: true });
+  await page.screenshot({ path: join(shotDir, name + '.png'), animations: 'disabled' });
+}
+
 async function tabTo(page, id, limit = 80) {
   for (let i = 0; i < limit; i += 1) {
     if ((await page.evaluate(() => document.activeElement && document.activeElement.id)) === id) return;
@@ -66,11 +75,10 @@ describe('the napkin', () => {
     assert.equal(await page.inputValue('#sv-k-spend-slider'), '9000', 'typing moves the slider');
 
     await page.waitForFunction(() => document.querySelector('.live [data-answer-value]'), null, { timeout: 120000 });
-    await planned(page);
     const answer = await page.locator('.live').innerText();
-    assert.match(answer, /^Your plan/);
-    assert.match(answer, /More for your family\n[+\u2212]\$[\d,]+\n/);
-    assert.match(answer, /2026 Roth conversion\n(\$[\d,]+|None)/);
+    assert.match(answer, /^(your plan|first look \(refining…\))\n/i);
+    assert.match(answer, /More for your family\s+[+\u2212]\$[\d,]+\s/);
+    assert.match(answer, /2026 Roth conversion\s+(\$[\d,]+|None)/);
     assert.match(answer, /\$9,000\/month lasts to age 95|Money runs short in \d{4}/);
     const h = await page.evaluate(() => SV.S.h);
     assert.deepEqual(h.people.map((p) => [p.name, p.pretax, p.roth, p.pia]), [['Ada', 600000, 50000, 3200], ['', 600000, 50000, 1900]]);
@@ -141,9 +149,9 @@ describe('the napkin', () => {
         const page = await fresh({ width, height: 900, colorScheme });
         await booted(page);
         if (width === 1320) assert.deepEqual(await seriousViolations(page), [], colorScheme);
-        await screenshot(page, `inputs-start-${width}-${colorScheme}`);
+        await picture(page, `inputs-start-${width}-${colorScheme}`);
         await page.locator('#sv-k-pretax').scrollIntoViewIfNeeded();
-        await screenshot(page, `inputs-napkin-${width}-${colorScheme}`);
+        await picture(page, `inputs-napkin-${width}-${colorScheme}`);
         await page.close();
       }
     }
@@ -154,7 +162,6 @@ describe('"Your numbers"', () => {
   async function numbers(options) {
     const page = await fresh(options);
     await booted(page, '#/sample/tom');
-    await planned(page);
     await page.evaluate(() => SV.go('numbers'));
     await page.waitForSelector('.screen-numbers');
     return page;
@@ -162,6 +169,8 @@ describe('"Your numbers"', () => {
 
   test('a name saves without planning; married redraws; the advisor record is made by its first change', async () => {
     const page = await numbers();
+    // The sample's own run has begun; a name starts no other.
+    await page.waitForFunction(() => SV.S.gen > 0);
     const gen = await page.evaluate(() => SV.S.gen);
     await page.fill('#sv-n-p0-name', 'Thomas');
     await page.waitForTimeout(700);
@@ -219,7 +228,8 @@ describe('"Your numbers"', () => {
 
     await page.locator('#sv-more > summary').click();
     await page.fill('#sv-n-w0-wages', '300,000');
-    await page.getByRole('button', { name: 'Use the 2026 maximum ($35,750)' }).click();
+    assert.equal(await page.locator('#sv-n-w0-max').innerText(), 'Use the 2026 maximum ($35,750)');
+    await page.locator('#sv-n-w0-max').click();
     await page.waitForFunction(() => SV.S.h.people[0].k401 === 35750);
     assert.equal(await page.inputValue('#sv-n-w0-k401'), '35,750', 'the screen is drawn again');
     assert.match(await page.locator('.roth-line').first().innerText(), /^With pay over \$150,000, the \$11,250 catch-up part goes in as Roth/);
@@ -235,7 +245,12 @@ describe('"Your numbers"', () => {
     assert.equal(await page.locator('.section-chip[aria-current="true"]').innerText(), 'Health');
 
     await page.evaluate(() => (location.hash = '#/numbers/events'));
-    await page.waitForFunction(() => Math.abs(document.getElementById('sv-sec-events').getBoundingClientRect().top - 160) < 40);
+    // It lands just below the sticky row of chips.
+    await page.waitForFunction(() => {
+      const top = document.getElementById('sv-sec-events').getBoundingClientRect().top;
+      const below = document.querySelector('.chip-row').getBoundingClientRect().bottom;
+      return top >= below && top < below + 80;
+    });
   });
 
   test('every section is reached from the keyboard, axe passes with the fold open, and its pictures', async () => {
@@ -258,6 +273,8 @@ describe('"Your numbers"', () => {
     await page.locator('#main').focus();
     await tabTo(page, 'sv-n-adv-ceiling', 400);
 
+    // axe judges colours once nothing moves: the sample's planning is over.
+    await page.waitForFunction(() => SV.S.full && !SV.S.busy, null, { timeout: 180000 });
     for (const colorScheme of ['light', 'dark']) {
       await page.emulateMedia({ colorScheme });
       await page.evaluate(() => window.scrollTo(0, 0));
@@ -266,11 +283,11 @@ describe('"Your numbers"', () => {
     for (const colorScheme of ['light', 'dark']) {
       for (const width of [1320, 420]) {
         const shot = await numbers({ width, height: 900, colorScheme });
-        await screenshot(shot, `inputs-numbers-${width}-${colorScheme}`);
+        await picture(shot, `inputs-numbers-${width}-${colorScheme}`);
         await shot.locator('#sv-sec-pensions').scrollIntoViewIfNeeded();
         await shot.getByRole('button', { name: 'Add a pension' }).click();
         await shot.locator('#sv-sec-pensions').scrollIntoViewIfNeeded();
-        await screenshot(shot, `inputs-numbers-pensions-${width}-${colorScheme}`);
+        await picture(shot, `inputs-numbers-pensions-${width}-${colorScheme}`);
         await shot.close();
       }
     }

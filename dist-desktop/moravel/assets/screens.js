@@ -777,6 +777,8 @@
   const FOLDED = ['inherited', 'work', 'advisor'];
   const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 
+  let foldOpen = false;
+
   function drawNumbers(main, sub) {
     const S = SV.S;
     const h = S.h;
@@ -832,7 +834,7 @@
           });
           redraw();
         }, { id: key('married') })),
-        field('State', selectInput(STATE_OPTIONS, h.state, (v) => {
+        field('State', selectInput(h.state ? STATE_OPTIONS : [['', 'Choose your state'], ...STATE_OPTIONS], h.state, (v) => {
           update((hh) => (hh.state = v));
           if (stateLine) stateLine.textContent = stateTaxLine(v);
           paintBailey();
@@ -1251,7 +1253,11 @@
       el('summary', { class: 'fold-summary' }, [SV.icon('down'), el('span', { text: 'More settings (not used by most households)' })]),
       ...FOLDED.map((name) => BUILDERS[name]()),
     ]);
-    if (FOLDED.includes(sub)) fold.open = true;
+    // A redraw (a limit link in the fold) keeps the fold as it was.
+    fold.open = foldOpen || FOLDED.includes(sub);
+    fold.addEventListener('toggle', () => {
+      foldOpen = fold.open;
+    });
 
     const head = el('header', { class: 'head' }, [
       el('p', { class: 'eyebrow', text: 'Your numbers' }),
