@@ -806,6 +806,37 @@
       if (again) again.focus({ preventScroll: true });
     };
 
+    // Adds an entry to a list of the household (made when missing), draws
+    // the list again and puts the cursor in the new entry's first box.
+    const addButton = (label, listKey, entry, paint, list) =>
+      SV.button(label, {
+        class: 'btn add-btn',
+        on: {
+          click: () => {
+            update((hh) => {
+              if (!Array.isArray(hh[listKey])) hh[listKey] = [];
+              hh[listKey].push({ ...entry });
+            });
+            paint();
+            const added = list.lastElementChild;
+            if (added) added.querySelector('input').focus();
+          },
+        },
+      }, [SV.icon('plus'), label]);
+
+    // One entry of a list of the household, with its title and "Remove".
+    const entryBox = (title, name, listKey, i, paint, removeName, children) =>
+      el('div', { class: 'entry', attrs: { role: 'group', 'aria-label': name } }, [
+        el('div', { class: 'entry-head' }, [
+          el('h3', { class: 'sub-title', text: title }),
+          linkButton('Remove', () => {
+            update((hh) => hh[listKey].splice(i, 1));
+            paint();
+          }, { 'aria-label': removeName }),
+        ]),
+        ...children,
+      ]);
+
     const sections = {};
     const card = (name, title, line, children) => {
       const node = el('section', { class: 'card numbers-section', attrs: { id: 'sv-sec-' + name, 'aria-labelledby': 'sv-sec-' + name + '-title', 'data-section': name } }, [
@@ -951,14 +982,7 @@
       baileys.push(paintOwn);
       paintOwn();
       const title = 'Pension ' + (i + 1);
-      return el('div', { class: 'entry', attrs: { role: 'group', 'aria-label': title } }, [
-        el('div', { class: 'entry-head' }, [
-          el('h3', { class: 'sub-title', text: title }),
-          linkButton('Remove', () => {
-            update((hh) => hh.pensions.splice(i, 1));
-            paintPensions();
-          }, { 'aria-label': 'Remove pension ' + (i + 1) }),
-        ]),
+      return entryBox(title, title, 'pensions', i, paintPensions, 'Remove pension ' + (i + 1), [
         el('div', { class: 'grid' }, [
           field('Whose', selectInput(owners, Number(pn.owner) || 0, set('owner', (x, v) => (x.owner = v)), { id: key('pn' + i + '-owner') })),
           field('Yearly amount when it starts', moneyInput(pn.amount, set('amount', (x, v) => (x.amount = v)), { id: key('pn' + i + '-amount') })),
@@ -985,20 +1009,7 @@
       paintPensions();
       return card('pensions', 'Pensions', "Each pension's yearly amount when it starts, its raise, and the survivor's share. Government pensions get their own state rules.", [
         pensionList,
-        SV.button('Add a pension', {
-          class: 'btn add-btn',
-          on: {
-            click: () => {
-              update((hh) => {
-                if (!Array.isArray(hh.pensions)) hh.pensions = [];
-                hh.pensions.push({ owner: 0, amount: 24000, start_age: 65, cola: 0, survivor: 0.5, taxable: 1 });
-              });
-              paintPensions();
-              const added = pensionList.lastElementChild;
-              if (added) added.querySelector('input').focus();
-            },
-          },
-        }, [SV.icon('plus'), 'Add a pension']),
+        addButton('Add a pension', 'pensions', { owner: 0, amount: 24000, start_age: 65, cola: 0, survivor: 0.5, taxable: 1 }, paintPensions, pensionList),
       ]);
     };
 
@@ -1114,14 +1125,7 @@
       inheritedList.replaceChildren(...list.map((acct, i) => {
         const set = (fn) => (v) => update((hh) => fn(hh.inherited[i], v));
         const title = acct.label || 'Inherited IRA ' + (i + 1);
-        return el('div', { class: 'entry', attrs: { role: 'group', 'aria-label': title + ' (' + (i + 1) + ')' } }, [
-          el('div', { class: 'entry-head' }, [
-            el('h3', { class: 'sub-title', text: title }),
-            linkButton('Remove', () => {
-              update((hh) => hh.inherited.splice(i, 1));
-              paintInherited();
-            }, { 'aria-label': 'Remove inherited IRA ' + (i + 1) }),
-          ]),
+        return entryBox(title, title + ' (' + (i + 1) + ')', 'inherited', i, paintInherited, 'Remove inherited IRA ' + (i + 1), [
           el('div', { class: 'grid' }, [
             field('Balance today', moneyInput(acct.balance, set((x, v) => (x.balance = v)), { id: key('ih' + i + '-bal') })),
             field('Year the owner died', selectInput(DEATH_YEARS, Number(acct.death_year) || YEAR, set((x, v) => (x.death_year = v)), { id: key('ih' + i + '-year') })),
@@ -1135,20 +1139,7 @@
       paintInherited();
       return card('inherited', 'Inherited IRAs', 'From a parent or anyone other than a spouse: empty by December 31 of the tenth year after the death.', [
         inheritedList,
-        SV.button('Add an inherited IRA', {
-          class: 'btn add-btn',
-          on: {
-            click: () => {
-              update((hh) => {
-                if (!Array.isArray(hh.inherited)) hh.inherited = [];
-                hh.inherited.push({ owner: 0, balance: 300000, death_year: 2025, after_rbd: true, roth: false, label: 'Inherited IRA' });
-              });
-              paintInherited();
-              const added = inheritedList.lastElementChild;
-              if (added) added.querySelector('input').focus();
-            },
-          },
-        }, [SV.icon('plus'), 'Add an inherited IRA']),
+        addButton('Add an inherited IRA', 'inherited', { owner: 0, balance: 300000, death_year: 2025, after_rbd: true, roth: false, label: 'Inherited IRA' }, paintInherited, inheritedList),
       ]);
     };
 
