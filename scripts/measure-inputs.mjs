@@ -82,6 +82,9 @@ try {
     SV.go('numbers');
   });
   await page.waitForSelector('.screen-numbers');
+  // Drawn once the engine's workers are idle: the planning and the
+  // backtest of this household would share the processor.
+  await page.waitForFunction(() => SV.S.full && SV.S.bt && !SV.S.busy, null, { timeout: 300000 });
   const draws = [];
   for (let i = 0; i < runs; i += 1) {
     draws.push(await page.evaluate(() => {
