@@ -177,8 +177,6 @@
     return el('div', { class: 'stat' }, [el('span', { class: 'stat-label', text: label }), el('span', { class: 'stat-value fig', text: value }), note && el('span', { class: 'stat-note small', text: note })]);
   }
 
-  const NO_RETURN = ['AK', 'FL', 'NV', 'NH', 'SD', 'TN', 'TX', 'WY'];
-
   // The proof of one year: the elements to place, in order.
   function render(forms, report) {
     const h = S.h;
@@ -233,7 +231,7 @@
 
     // State.
     const noTax = !st.tax && !st.local;
-    if (NO_RETURN.includes(forms.state_code) && noTax) {
+    if (SV.noIncomeTax(forms.state_code) && noTax) {
       out.push(el('p', { class: 'state-line', text: forms.state_name + ' has no income tax, so there is no state return.' }));
     } else {
       const lines = [];

@@ -59,12 +59,13 @@
     ui: { ages: [68, 66], profit: 'deep' },
   });
 
-  // The start screen: the way back to a plan in progress, the head and the
-  // samples.
+  // The start screen: the way back to a plan in progress, the head, the
+  // samples, the documents and the six-answer napkin.
   function drawStart(main) {
     const { el } = SV;
     const S = SV.S;
     const own = SV.isReady() && !S.h.ui.sample;
+    const napkin = SV.napkin();
     const screen = el('section', { class: 'screen screen-start' }, [
       own &&
         el('div', { class: 'banner banner-good' }, [
@@ -86,9 +87,21 @@
         ]),
         SV.sampleCards(),
       ]),
+      el('section', { class: 'card', attrs: { 'aria-labelledby': 'sv-docs-title' } }, [
+        el('div', { class: 'card-head' }, [el('h2', { attrs: { id: 'sv-docs-title' }, text: 'Start from documents' })]),
+        el('p', {
+          class: 'muted',
+          text: 'Form 1040 (PDF), the Social Security statement (XML from ssa.gov) and brokerage lots (CSV). Read here; every figure is shown for confirmation.',
+        }),
+        SV.docsBox(),
+      ]),
+      el('h2', { class: 'napkin-title', text: 'Or the 60-second napkin version' }),
+      napkin.node,
     ]);
     main.append(screen);
-    return {};
+    // The screen's view is the napkin's: its live answer repaints on every
+    // result.
+    return { refresh: napkin.refresh };
   }
 
   SV.screens.start = drawStart;

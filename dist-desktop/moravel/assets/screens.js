@@ -1,10 +1,1380 @@
 // The screens drawn from the plan and the household: they register their
-// drawing functions in SV.screens when they arrive.
+// drawing functions in SV.screens when they arrive. Each part of this file
+// is its own section; pure rules are also exported for Node's tests.
 'use strict';
 
+// =========================================================================
+// Inputs: the controls every screen types into (SV.ui), the reading rule
+// for typed money, the six-answer napkin and the "Your numbers" screen.
+
 (function (scope) {
-  scope.SV = scope.SV || {};
-})(window);
+  const YEAR = 2026;
+
+  // The 51 states of every state list, in the order shown.
+  const STATES = [
+    ['AL', 'Alabama'], ['AK', 'Alaska'], ['AZ', 'Arizona'], ['AR', 'Arkansas'], ['CA', 'California'],
+    ['CO', 'Colorado'], ['CT', 'Connecticut'], ['DE', 'Delaware'], ['DC', 'District of Columbia'],
+    ['FL', 'Florida'], ['GA', 'Georgia'], ['HI', 'Hawaii'], ['ID', 'Idaho'], ['IL', 'Illinois'],
+    ['IN', 'Indiana'], ['IA', 'Iowa'], ['KS', 'Kansas'], ['KY', 'Kentucky'], ['LA', 'Louisiana'],
+    ['ME', 'Maine'], ['MD', 'Maryland'], ['MA', 'Massachusetts'], ['MI', 'Michigan'], ['MN', 'Minnesota'],
+    ['MS', 'Mississippi'], ['MO', 'Missouri'], ['MT', 'Montana'], ['NE', 'Nebraska'], ['NV', 'Nevada'],
+    ['NH', 'New Hampshire'], ['NJ', 'New Jersey'], ['NM', 'New Mexico'], ['NY', 'New York'],
+    ['NC', 'North Carolina'], ['ND', 'North Dakota'], ['OH', 'Ohio'], ['OK', 'Oklahoma'], ['OR', 'Oregon'],
+    ['PA', 'Pennsylvania'], ['RI', 'Rhode Island'], ['SC', 'South Carolina'], ['SD', 'South Dakota'],
+    ['TN', 'Tennessee'], ['TX', 'Texas'], ['UT', 'Utah'], ['VT', 'Vermont'], ['VA', 'Virginia'],
+    ['WA', 'Washington'], ['WV', 'West Virginia'], ['WI', 'Wisconsin'], ['WY', 'Wyoming'],
+  ];
+  const NO_INCOME_TAX = ['AK', 'FL', 'NV', 'NH', 'SD', 'TN', 'TX', 'WY'];
+  const EXACT = ['CA', 'FL', 'TX', 'NY', 'PA', 'OH', 'IL', 'MI', 'NC', 'GA', 'NJ', 'VA', 'AZ', 'WA', 'TN'];
+
+  // A code not in the list is shown as itself.
+  function stateName(code) {
+    const row = STATES.find(([c]) => c === code);
+    return row ? row[1] : String(code || '');
+  }
+
+  const noIncomeTax = (code) => NO_INCOME_TAX.includes(code);
+
+  function stateReturns(code) {
+    const name = stateName(code);
+    return noIncomeTax(code)
+      ? 'a line-by-line Form 1040 (' + name + ' has no income tax)'
+      : 'a line-by-line Form 1040 and ' + name + ' return';
+  }
+
+  // The state-tax section's sub-title. The no-income-tax test comes first:
+  // Florida, Texas and Tennessee are also modeled exactly.
+  function stateTaxLine(code) {
+    if (NO_INCOME_TAX.includes(code)) {
+      return stateName(code) + ' has no income tax, so there is nothing to estimate. A flat rate can still be set, for example ahead of a move.';
+    }
+    if (EXACT.includes(code)) {
+      return stateName(code) + ' is one of the fifteen states modeled exactly. A flat rate can still be used instead.';
+    }
+    return (
+      (code ? stateName(code) : 'your state') +
+      ' is modeled from its published rules with some income tests simplified (see the note on the overview). For a figure that matches a past return, enter a flat rate here.'
+    );
+  }
+
+  // ---------------------------------------------------------------------
+  // Reading typed figures
+
+  const MULTIPLIERS = [
+    [/\d\s*(?:k|thousand)\b/, 1e3],
+    [/\d\s*(?:m|mm|mil|million)\b/, 1e6],
+    [/\d\s*(?:b|bn|billion)\b/, 1e9],
+  ];
+
+  // Every typed amount: "250k" is 250,000 and "(5,000)" is -5,000; a word
+  // that merely begins with m ("12 months") takes no multiplier. Text
+  // without a number reads 0: nothing typed is ever refused.
+  function parseMoney(text) {
+    const t = String(text === undefined || text === null ? '' : text).trim().toLowerCase();
+    const negative = /^\(.*\)$/.test(t) || /^[$\s]*-/.test(t);
+    const found = MULTIPLIERS.find(([pattern]) => pattern.test(t));
+    const multiplier = found ? found[1] : 1;
+    const digits = /^(\d+\.?\d*|\.\d+)/.exec(t.replace(/[^\d.]/g, ''));
+    if (!digits) return 0;
+    const cents = Math.round(Number(digits[1]) * multiplier * 100) / 100;
+    return negative && cents !== 0 ? -cents : cents;
+  }
+
+  const thousands = (whole) => String(whole).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+
+  // A money box's standard form: whole dollars with commas, nothing for 0.
+  function moneyText(value) {
+    const number = Number(value);
+    if (!Number.isFinite(number)) return '';
+    const whole = Math.round(Math.abs(number));
+    if (whole === 0) return '';
+    return (number < 0 ? '-' : '') + thousands(whole);
+  }
+
+  // A number box's reading: everything but digits, the point and the minus
+  // sign removed; null when what is left is no number.
+  function readNumber(text) {
+    const cleaned = String(text === undefined || text === null ? '' : text).replace(/[^\d.-]/g, '');
+    if (!/\d/.test(cleaned)) return null;
+    const number = Number(cleaned);
+    return Number.isFinite(number) ? number : null;
+  }
+
+  // A figure shown in a number box, without the binary float's noise
+  // (0.07 × 100 shows 7, not 7.000000000000001).
+  function numberText(value, decimals) {
+    const number = Number(value);
+    if (!Number.isFinite(number)) return '';
+    return String(Number(number.toFixed(decimals === undefined ? 4 : decimals)));
+  }
+
+  function stepValue(value, min, max) {
+    return Math.min(max, Math.max(min, Math.round(value)));
+  }
+
+  // A segmented row shares one line on a phone when its labels fit it.
+  function segFits(labels) {
+    const characters = labels.reduce((sum, label) => sum + String(label).length, 0);
+    return characters * 8.5 + 24 * labels.length <= 330;
+  }
+
+  // ---------------------------------------------------------------------
+  // The napkin's rules
+
+  const SHARES = { mine: 0.75, even: 0.5, spouse: 0.25 };
+  const GAIN_SHARES = { new: 0.15, half: 0.5, deep: 0.8 };
+
+  // A total split between the two people: each share rounded on its own.
+  function splitTotal(total, split, married) {
+    const share = married ? (SHARES[split] ?? 0.5) : 1;
+    const first = Math.round(total * share);
+    const second = married ? Math.round(total * (1 - share)) : 0;
+    return [first, second];
+  }
+
+  // The benefit at full retirement age from a career's average salary, by
+  // the 2026 figures: the earnings cap, 35 years and the two bend points.
+  const PIA_2026 = { cap: 184500, bend1: 1286, bend2: 7749 };
+
+  function estimatePia(salary, years) {
+    const counted = !(years > 0) ? 35 : Math.min(35, years);
+    const earnings = Math.max(0, Math.min(Number(salary) || 0, PIA_2026.cap));
+    const aime = ((earnings / 12) * counted) / 35;
+    const { bend1, bend2 } = PIA_2026;
+    const benefit =
+      0.9 * Math.min(aime, bend1) +
+      0.32 * Math.max(0, Math.min(aime, bend2) - bend1) +
+      0.15 * Math.max(0, aime - bend2);
+    return Math.floor(benefit);
+  }
+
+  // 2026 workplace-plan deferral limit by age: the base, the catch-up from
+  // 50, and the larger one from 60 to 63.
+  function deferralLimit(age) {
+    if (age >= 60 && age <= 63) return 24500 + 11250;
+    if (age >= 50) return 24500 + 8000;
+    return 24500;
+  }
+
+  // The part of the catch-up that goes in as Roth for pay over $150,000.
+  function rothCatchUp(person, age) {
+    if (!(age >= 50) || !(Number(person.wages) > 150000)) return 0;
+    return Math.max(0, (Number(person.k401) || 0) - 24500) + Math.max(0, (Number(person.k457) || 0) - 24500);
+  }
+
+  // ---------------------------------------------------------------------
+  // Life events
+
+  const EVENT_KINDS = [
+    ['move', 'Move to another state'],
+    ['expense', 'Big purchase or gift'],
+    ['inflow', 'Money coming in'],
+    ['income', 'Part-time work or rent'],
+    ['giving', 'One-time gift to charity'],
+    ['care', 'Care reserve'],
+  ];
+  const kindName = (kind) => (EVENT_KINDS.find(([k]) => k === kind) || [kind, kind])[1];
+  const REPEATS = ['income', 'care'];
+
+  // The event the dialog stores from what was typed: the care reserve is an
+  // expense; only part-time work and the care reserve repeat.
+  function newEvent({ kind, year, years, amount, state, name }) {
+    const typedYear = readNumber(year);
+    const typedYears = readNumber(years);
+    const label = String(name || '').trim();
+    return {
+      kind: kind === 'care' ? 'expense' : kind,
+      year: typedYear === null ? 2027 : Math.round(typedYear),
+      years: REPEATS.includes(kind) ? Math.max(1, typedYears === null ? 1 : Math.round(typedYears)) : 1,
+      amount: parseMoney(amount),
+      state,
+      label: label || kindName(kind),
+    };
+  }
+
+  const pure = {
+    STATES,
+    stateName,
+    noIncomeTax,
+    stateReturns,
+    stateTaxLine,
+    parseMoney,
+    moneyText,
+    readNumber,
+    numberText,
+    stepValue,
+    segFits,
+    splitTotal,
+    estimatePia,
+    deferralLimit,
+    rothCatchUp,
+    newEvent,
+  };
+
+  if (typeof module === 'object' && module.exports) {
+    Object.assign(module.exports, pure);
+    return;
+  }
+
+  // =====================================================================
+  // In the page
+
+  const SV = scope.SV;
+  const doc = scope.document;
+  Object.assign(SV, pure);
+  const el = (...args) => SV.el(...args);
+
+  let seq = 0;
+  const newId = () => 'sv-in-' + ++seq;
+
+  // ---------------------------------------------------------------------
+  // The controls. Each answers an element; `control` is what its label
+  // focuses and names, `set(value)` shows a value written from elsewhere.
+
+  function selectOnEnter(input) {
+    // A click would otherwise undo the selection made on focus.
+    let justFocused = false;
+    input.addEventListener('focus', () => {
+      input.select();
+      justFocused = true;
+    });
+    input.addEventListener('mouseup', (event) => {
+      if (justFocused) event.preventDefault();
+      justFocused = false;
+    });
+  }
+
+  function moneyInput(value, onValue, options) {
+    const o = options || {};
+    const input = el('input', {
+      class: 'input',
+      attrs: { id: o.id || newId(), type: 'text', inputmode: 'numeric', autocomplete: 'off', spellcheck: 'false', placeholder: o.placeholder || '0' },
+    });
+    input.value = moneyText(value);
+    selectOnEnter(input);
+    input.addEventListener('input', () => onValue(parseMoney(input.value)));
+    input.addEventListener('blur', () => {
+      if (input.value.trim() !== '') input.value = moneyText(parseMoney(input.value));
+    });
+    const box = el('div', { class: 'ui-box' }, [
+      el('span', { class: 'ui-before', text: '$', attrs: { 'aria-hidden': 'true' } }),
+      input,
+      o.unit && el('span', { class: 'ui-after', text: o.unit }),
+    ]);
+    box.control = input;
+    box.set = (v) => {
+      input.value = moneyText(v);
+    };
+    return box;
+  }
+
+  function numInput(value, onValue, options) {
+    const o = options || {};
+    const show = (v) => (o.blankZero && Number(v) === 0 ? '' : numberText(v, o.decimals));
+    const input = el('input', {
+      class: 'input',
+      attrs: { id: o.id || newId(), type: 'text', inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false', placeholder: o.placeholder },
+    });
+    let last = Number(value) || 0;
+    input.value = show(last);
+    selectOnEnter(input);
+    input.addEventListener('input', () => {
+      const number = readNumber(input.value);
+      if (number === null) return;
+      last = number;
+      onValue(number);
+    });
+    // The box never disagrees with the plan: no number shows the last one.
+    input.addEventListener('blur', () => {
+      if (readNumber(input.value) === null) input.value = show(last);
+    });
+    const box = el('div', { class: 'ui-box' + (o.after ? ' ui-short' : '') }, [
+      o.before && el('span', { class: 'ui-before', text: o.before, attrs: { 'aria-hidden': 'true' } }),
+      input,
+      o.after && el('span', { class: 'ui-after', text: o.after }),
+    ]);
+    box.control = input;
+    box.set = (v) => {
+      last = Number(v) || 0;
+      input.value = show(last);
+    };
+    return box;
+  }
+
+  function stepper(value, onValue, options) {
+    const o = options || {};
+    const min = o.min ?? 0;
+    const max = o.max ?? 120;
+    let current = stepValue(Number(value) || 0, min, max);
+    const input = el('input', {
+      class: 'input stepper-box',
+      attrs: { id: o.id || newId(), type: 'text', inputmode: 'numeric', autocomplete: 'off', spellcheck: 'false' },
+    });
+    input.value = String(current);
+    const take = (v) => {
+      const next = stepValue(v, min, max);
+      input.value = String(next);
+      if (next === current) return;
+      current = next;
+      onValue(next);
+    };
+    selectOnEnter(input);
+    input.addEventListener('change', () => {
+      const number = readNumber(input.value);
+      if (number === null) input.value = String(current);
+      else take(number);
+    });
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') take(readNumber(input.value) ?? current);
+    });
+    const less = SV.button('Less', { class: 'btn stepper-btn', attrs: { 'aria-controls': input.id }, on: { click: () => take(current - 1) } });
+    const more = SV.button('More', { class: 'btn stepper-btn', attrs: { 'aria-controls': input.id }, on: { click: () => take(current + 1) } });
+    const box = el('div', { class: 'stepper' }, [less, input, more]);
+    box.control = input;
+    return box;
+  }
+
+  // options: [value, text] pairs.
+  function seg(options, value, onValue, settings) {
+    const o = settings || {};
+    const id = o.id || newId();
+    let chosen = value;
+    const buttons = options.map(([v, text], i) =>
+      SV.button(text, {
+        class: 'seg-btn',
+        attrs: { id: id + '-' + i, 'aria-pressed': String(v === chosen) },
+        on: {
+          click: () => {
+            for (const b of buttons) b.setAttribute('aria-pressed', String(b === buttons[i]));
+            if (v === chosen) return;
+            chosen = v;
+            onValue(v);
+          },
+        },
+      }),
+    );
+    const fits = segFits(options.map(([, text]) => text));
+    const group = el('div', { class: 'seg ' + (fits ? 'seg-row' : 'seg-cols'), attrs: { role: 'group', id } }, buttons);
+    group.isGroup = true;
+    Object.defineProperty(group, 'control', { get: () => buttons.find((b) => b.getAttribute('aria-pressed') === 'true') || buttons[0] });
+    return group;
+  }
+
+  function selectInput(options, value, onValue, settings) {
+    const o = settings || {};
+    const list = options.some(([v]) => v === value) ? options : [[value, String(value)], ...options];
+    const select = el(
+      'select',
+      { class: 'input', attrs: { id: o.id || newId() } },
+      list.map(([v, text]) => el('option', { attrs: { value: String(v) }, text })),
+    );
+    select.value = String(value);
+    select.addEventListener('change', () => {
+      const picked = list.find(([v]) => String(v) === select.value);
+      onValue(picked ? picked[0] : select.value);
+    });
+    select.control = select;
+    return select;
+  }
+
+  function textInput(value, onValue, settings) {
+    const o = settings || {};
+    const input = el('input', {
+      class: 'input',
+      attrs: { id: o.id || newId(), type: 'text', autocomplete: 'off', placeholder: o.placeholder },
+    });
+    input.value = String(value || '');
+    input.addEventListener('input', () => onValue(input.value.trim()));
+    input.control = input;
+    return input;
+  }
+
+  // A label tied to its control, and a help line read as its description.
+  function field(label, control, help, settings) {
+    const o = settings || {};
+    const target = control.control || control;
+    const id = control.isGroup ? control.id : target.id;
+    const labelId = id + '-label';
+    const hintId = id + '-hint';
+    const labelNode = control.isGroup
+      ? el('span', { class: 'field-label', attrs: { id: labelId }, text: label, on: { click: () => control.control.focus() } })
+      : el('label', { class: 'field-label', attrs: { for: target.id, id: labelId }, text: label });
+    if (control.isGroup) control.setAttribute('aria-labelledby', labelId);
+    if (help) (control.isGroup ? control : target).setAttribute('aria-describedby', hintId);
+    const hint = el('p', { class: 'field-hint', attrs: { id: hintId }, text: help || '' });
+    if (!help) hint.hidden = true;
+    const node = el('div', { class: 'field' + (o.class ? ' ' + o.class : '') }, [labelNode, control, hint]);
+    node.label = labelNode;
+    node.hint = hint;
+    node.setHelp = (text) => {
+      hint.textContent = text || '';
+      hint.hidden = !text;
+      if (text) (control.isGroup ? control : target).setAttribute('aria-describedby', hintId);
+      else (control.isGroup ? control : target).removeAttribute('aria-describedby');
+    };
+    return node;
+  }
+
+  function check(label, checked, onValue, settings) {
+    const o = settings || {};
+    const input = el('input', { attrs: { type: 'checkbox', id: o.id || newId() } });
+    input.checked = !!checked;
+    input.addEventListener('change', () => onValue(input.checked));
+    const hintId = input.id + '-hint';
+    if (o.help) input.setAttribute('aria-describedby', hintId);
+    const node = el('div', { class: 'field field-check' }, [
+      el('label', { class: 'check' }, [input, el('span', { text: label })]),
+      o.help && el('p', { class: 'field-hint', attrs: { id: hintId }, text: o.help }),
+    ]);
+    node.control = input;
+    return node;
+  }
+
+  const STATE_OPTIONS = STATES.map(([code, name]) => [code, name]);
+
+  SV.ui = { moneyInput, numInput, stepper, seg, selectInput, textInput, field, check, STATE_OPTIONS };
+
+  // A button that reads as a link (an action, not a place).
+  const linkButton = (text, onClick, attrs) => SV.button(text, { class: 'link-btn', attrs, on: { click: onClick } });
+
+  // A percentage box: the fraction × 100 shown, written back ÷ 100.
+  function pctInput(value, onValue, options) {
+    const o = options || {};
+    return numInput((Number(value) || 0) * 100, (v) => onValue(v / 100), { ...o, after: '%', decimals: o.whole ? 0 : 2 });
+  }
+
+  const update = (change, options) => SV.update(change, options);
+  const person = (h, i) => h.people[i];
+  const personLabel = (h, i) => (h.people[i] && h.people[i].name ? h.people[i].name : i === 0 ? 'You' : 'Your spouse');
+
+  // ---------------------------------------------------------------------
+  // The napkin: six answers and the live answer beside them
+
+  function readyNapkinHousehold(h) {
+    if (!Array.isArray(h.people)) h.people = [];
+    while (h.people.length < 2) h.people.push(SV.blankPerson(h.people.length === 0 ? 63 : 61));
+    h.ui = h.ui || {};
+    if (!h.ui.split) h.ui.split = 'even';
+    if (!h.ui.profit) h.ui.profit = 'half';
+    if (!Array.isArray(h.ui.ages)) h.ui.ages = h.people.slice(0, 2).map((p) => YEAR - p.birth_year);
+  }
+
+  function sumOver(h, key) {
+    const people = h.married ? h.people.slice(0, 2) : h.people.slice(0, 1);
+    return people.reduce((sum, p) => sum + (Number(p[key]) || 0), 0);
+  }
+
+  const STEP_SPLIT = [['mine', 'Mostly mine'], ['even', 'About even'], ['spouse', "Mostly my spouse's"]];
+  const STEP_PROFIT = [['new', 'Mostly new money'], ['half', 'About half growth'], ['deep', 'Long-held, deep gains']];
+
+  function drawNapkin() {
+    const S = SV.S;
+    const h = S.h;
+    readyNapkinHousehold(h);
+    // The typed totals, kept while on screen so a new split splits them.
+    const totals = { pretax: sumOver(h, 'pretax'), roth: sumOver(h, 'roth') };
+    const spouseOnly = [];
+    const spouse = (node) => {
+      spouseOnly.push(node);
+      node.hidden = !h.married;
+      return node;
+    };
+
+    const resplit = (hh, key) => {
+      const [a, b] = splitTotal(totals[key], hh.ui.split, hh.married);
+      hh.people[0][key] = a;
+      hh.people[1][key] = b;
+    };
+    // Every napkin change repaints the live answer: its "Still needed" list
+    // follows the household, not only the results.
+    const change = (fn, options) => {
+      update(fn, options);
+      paint();
+    };
+
+    const stepNo = { n: 0 };
+    const step = (title, line, children) => {
+      stepNo.n += 1;
+      const headId = 'sv-step-' + stepNo.n;
+      return el('section', { class: 'step', attrs: { 'aria-labelledby': headId } }, [
+        el('h3', { class: 'step-title', attrs: { id: headId } }, [
+          el('span', { class: 'step-num', attrs: { 'aria-hidden': 'true' }, text: String(stepNo.n) }),
+          el('span', { text: title }),
+        ]),
+        line && el('p', { class: 'step-line', text: line }),
+        ...children,
+      ]);
+    };
+
+    // 1. Who
+    const setAge = (i, age) =>
+      change((hh) => {
+        hh.ui.ages = [...(hh.ui.ages || [63, 61])];
+        hh.ui.ages[i] = age;
+        hh.people[i].birth_year = YEAR - age;
+      });
+    const marriedSeg = seg([[false, 'Just me'], [true, 'Me and my spouse']], !!h.married, (married) => {
+      change((hh) => {
+        hh.married = married;
+        if (married && hh.people.length < 2) hh.people.push(SV.blankPerson(hh.ui.ages[1] || 61));
+        resplit(hh, 'pretax');
+        resplit(hh, 'roth');
+      });
+      for (const node of spouseOnly) node.hidden = !married;
+    }, { id: 'sv-k-married' });
+    const ages = h.ui.ages;
+    const stepWho = step('Who is this plan for?', '', [
+      marriedSeg,
+      el('div', { class: 'pair' }, [
+        field('Your age', stepper(ages[0] || 63, (v) => setAge(0, v), { min: 40, max: 100, id: 'sv-k-age-0' })),
+        spouse(field("Your spouse's age", stepper(ages[1] || 61, (v) => setAge(1, v), { min: 30, max: 100, id: 'sv-k-age-1' }))),
+      ]),
+      el('div', { class: 'pair' }, [
+        field('First name', textInput(h.people[0].name, (v) => change((hh) => (hh.people[0].name = v), { replan: false }), { id: 'sv-k-name-0' }), 'Your first name (optional)'),
+        spouse(field("Spouse's first name", textInput(h.people[1].name, (v) => change((hh) => (hh.people[1].name = v), { replan: false }), { id: 'sv-k-name-1' }), "Spouse's first name (optional)")),
+      ]),
+      field('State you live in', selectInput([['', 'Choose your state'], ...STATE_OPTIONS], h.state || '', (v) => change((hh) => (hh.state = v)), { id: 'sv-k-state' })),
+    ]);
+
+    marriedSeg.setAttribute('aria-labelledby', 'sv-step-1');
+
+    // 2-4. Savings
+    const totalBox = (key, label, id) =>
+      field(label, moneyInput(totals[key], (v) => {
+        totals[key] = v;
+        change((hh) => resplit(hh, key));
+      }, { id }));
+    const stepPretax = step('Pre-tax retirement savings', "Traditional IRA, 401(k), 403(b), TSP: money you haven't paid income tax on yet.", [
+      totalBox('pretax', 'Total, all accounts', 'sv-k-pretax'),
+      spouse(field('In whose name, mostly?', seg(STEP_SPLIT, h.ui.split, (v) => change((hh) => {
+        hh.ui.split = v;
+        resplit(hh, 'pretax');
+        resplit(hh, 'roth');
+      }), { id: 'sv-k-split' }), "Required withdrawals start by each person's age, so this matters a little.")),
+    ]);
+    const stepRoth = step('Roth savings', 'Roth IRA and Roth 401(k): already taxed, and tax-free from here on.', [
+      totalBox('roth', 'Total, all Roth accounts', 'sv-k-roth'),
+    ]);
+    const stepBrokerage = step('Brokerage and cash', 'Regular (taxable) investment accounts, plus savings and money market.', [
+      el('div', { class: 'pair' }, [
+        field('Brokerage accounts', moneyInput(h.taxable, (v) => change((hh) => (hh.taxable = v)), { id: 'sv-k-taxable' })),
+        field('Cash and savings', moneyInput(h.cash, (v) => change((hh) => (hh.cash = v)), { id: 'sv-k-cash' })),
+      ]),
+      field('Roughly how much of the brokerage is profit?', seg(STEP_PROFIT, h.ui.profit, (v) => change((hh) => {
+        hh.ui.profit = v;
+        hh.gain_share = GAIN_SHARES[v];
+      }), { id: 'sv-k-profit' }), "This decides which shares to sell first and which to keep for your heirs' tax-free step-up."),
+    ]);
+
+    // 5. Social Security
+    const stepSS = step('Social Security', "From your SSA statement. We'll work out the best age for each of you to claim.", [
+      ssBlock(0, change),
+      spouse(ssBlock(1, change)),
+    ]);
+
+    // 6. Spending
+    const spendHead = 'sv-k-spend-head';
+    const sliderValue = (v) => Math.min(40000, v > 0 ? v : 8000);
+    const slider = el('input', {
+      class: 'range',
+      attrs: { type: 'range', min: '1000', max: '40000', step: '250', id: 'sv-k-spend-slider', 'aria-labelledby': spendHead },
+    });
+    const paintSlider = (v) => {
+      slider.value = String(sliderValue(v));
+      slider.setAttribute('aria-valuetext', SV.money(Number(slider.value)) + ' a month');
+    };
+    const spendBox = moneyInput(h.spend_month, (v) => {
+      paintSlider(v);
+      change((hh) => (hh.spend_month = v));
+    }, { unit: '/month', id: 'sv-k-spend' });
+    spendBox.control.setAttribute('aria-labelledby', spendHead);
+    paintSlider(h.spend_month);
+    slider.addEventListener('input', () => {
+      const v = Number(slider.value);
+      spendBox.set(v);
+      paintSlider(v);
+      change((hh) => (hh.spend_month = v));
+    });
+    const stepSpend = step('Take-home you want each month', "What you want to spend after every tax and Medicare premium is paid. Today's dollars; we raise it with inflation.", [
+      el('div', { class: 'field' }, [spendBox, slider]),
+    ]);
+    stepSpend.querySelector('h3').id = spendHead;
+
+    // The live answer
+    const answer = el('div', { class: 'live', attrs: { 'aria-live': 'polite' } });
+    const side = el('aside', { class: 'answer', attrs: { 'aria-label': 'Your plan' } }, [answer]);
+
+    function paint() {
+      answer.replaceChildren(...liveAnswer());
+    }
+
+    const node = el('div', { class: 'split napkin' }, [
+      el('div', { class: 'steps' }, [stepWho, stepPretax, stepRoth, stepBrokerage, stepSS, stepSpend]),
+      side,
+    ]);
+    return { node, refresh: paint };
+  }
+
+  function liveAnswer() {
+    const S = SV.S;
+    const h = S.h;
+    if (!SV.isReady()) {
+      const missing = [];
+      if (!h.state) missing.push('your state');
+      const savings = sumOver(h, 'pretax') + sumOver(h, 'roth') + (Number(h.taxable) || 0) + (Number(h.cash) || 0);
+      if (!(savings > 0)) missing.push('your savings');
+      if (!(Number(h.spend_month) > 0)) missing.push('the take-home you want');
+      return [
+        el('p', { class: 'eyebrow', text: 'Your plan' }),
+        el('h3', { class: 'live-title', text: 'Appears here as you answer' }),
+        el('p', { class: 'muted', text: missing.length ? 'Still needed: ' + missing.join(', ') + '.' : 'Almost there.' }),
+      ];
+    }
+    const rep = S.rep;
+    if (!rep || !rep.summary) {
+      if (S.error) return [el('p', { class: 'eyebrow', text: 'Your plan' }), el('p', { class: 'bad', text: S.error })];
+      return [
+        el('p', { class: 'live-working waiting' }, [el('span', { class: 'spinner', attrs: { 'aria-hidden': 'true' } }), 'Working it out\u2026']),
+      ];
+    }
+    const summary = rep.summary;
+    const action = rep.action || {};
+    const convert = Number(action.convert) || 0;
+    const liveTo = Number(h.people[0].live_to) || 95;
+    const short = Number(summary.runs_out) > 0;
+    return [
+      el('p', { class: 'eyebrow', text: S.full ? 'Your plan' : 'First look (refining\u2026)' }),
+      el('div', { class: 'live-figure', attrs: { 'data-answer': '' } }, [
+        el('p', { class: 'live-label', attrs: { 'data-answer-label': '' }, text: 'More for your family' }),
+        el('p', { class: 'live-value fig', attrs: { 'data-answer-value': '' }, text: SV.signed(summary.vs_nothing) }),
+        el('p', { class: 'small', text: 'than taking only required withdrawals, after every tax.' }),
+      ]),
+      el('div', { class: 'live-row' }, [
+        el('span', { class: 'live-row-label', text: (action.year || YEAR) + ' Roth conversion' }),
+        el('span', { class: 'fig live-row-value', text: convert > 500 ? SV.money(convert) : 'None' }),
+      ]),
+      el('p', { class: 'chip live-chip ' + (short ? 'chip-bad' : 'chip-good') }, [
+        SV.icon(short ? 'warn' : 'ok'),
+        short
+          ? 'Money runs short in ' + summary.runs_out
+          : SV.money(h.spend_month) + '/month lasts to age ' + liveTo,
+      ]),
+      el('a', { class: 'btn btn-primary live-go', attrs: { href: '#/' + scope.BRAND.app.home } }, ['See my full plan', SV.icon('arrow')]),
+    ];
+  }
+
+  // One person's Social Security: the figure, "Already collecting", and
+  // the estimator from a career's salary.
+  function ssBlock(i, change) {
+    const h = SV.S.h;
+    const p = person(h, i);
+    const base = 'sv-k-ss-' + i;
+    const headId = base + '-head';
+    let collecting = Number(p.ss_now) > 0;
+    const labelText = () => (collecting ? 'Monthly benefit now' : 'Monthly benefit at full retirement age');
+    const box = moneyInput(collecting ? p.ss_now : p.pia, (v) => change((hh) => {
+      if (collecting) hh.people[i].ss_now = v;
+      else {
+        hh.people[i].pia = v;
+        hh.people[i].ss_now = 0;
+      }
+    }), { unit: '/month', id: base });
+    const benefit = field(labelText(), box);
+    box.control.setAttribute('aria-labelledby', headId + ' ' + base + '-label');
+    const already = check('Already collecting', collecting, (on) => {
+      collecting = on;
+      benefit.label.textContent = labelText();
+      change((hh) => {
+        const q = hh.people[i];
+        if (on && Number(q.pia) !== 0) {
+          q.ss_now = q.pia;
+          q.pia = 0;
+        } else if (!on && Number(q.ss_now) !== 0) {
+          q.pia = q.ss_now;
+          q.ss_now = 0;
+        }
+      });
+    }, { id: base + '-now' });
+
+    // The estimator
+    let salary = 0;
+    let years = 35;
+    const result = el('p', { class: 'estimate', attrs: { 'aria-live': 'polite' } });
+    const estimate = () => estimatePia(salary, years);
+    const use = SV.button('Use this estimate', { class: 'btn btn-small', attrs: { id: base + '-use' } });
+    const paintEstimate = () => {
+      const e = estimate();
+      result.textContent = e > 0
+        ? 'About ' + SV.money(e) + " a month at full retirement age (in today's dollars). Your SSA statement at ssa.gov is exact."
+        : '';
+      use.hidden = !(e > 0);
+    };
+    const panel = el('div', { class: 'estimator', attrs: { id: base + '-est' } }, [
+      field('Average yearly salary over your career', moneyInput(0, (v) => {
+        salary = v;
+        paintEstimate();
+      }, { unit: '/year', id: base + '-salary' })),
+      field('Years you worked', numInput(35, (v) => {
+        years = v;
+        paintEstimate();
+      }, { after: 'years', id: base + '-years' })),
+      result,
+      use,
+    ]);
+    panel.hidden = true;
+    paintEstimate();
+    const toggle = linkButton('Not sure? Estimate it from your salary', () => {
+      panel.hidden = !panel.hidden;
+      toggle.setAttribute('aria-expanded', String(!panel.hidden));
+    }, { 'aria-expanded': 'false', 'aria-controls': panel.id });
+    use.addEventListener('click', () => {
+      const e = estimate();
+      collecting = false;
+      already.control.checked = false;
+      benefit.label.textContent = labelText();
+      box.set(e);
+      change((hh) => {
+        hh.people[i].pia = e;
+        hh.people[i].ss_now = 0;
+      });
+      panel.hidden = true;
+      toggle.setAttribute('aria-expanded', 'false');
+      box.control.focus();
+    });
+    return el('div', { class: 'ss-block' }, [
+      el('h4', { class: 'ss-who', attrs: { id: headId }, text: i === 0 ? 'You' : 'Your spouse' }),
+      benefit,
+      already,
+      toggle,
+      panel,
+    ]);
+  }
+
+  SV.napkin = drawNapkin;
+
+  // ---------------------------------------------------------------------
+  // The start screen's documents card: the documents reader adds its drop
+  // box through SVDocs.dropBox when it has one.
+  SV.docsBox = () => (scope.SVDocs && typeof scope.SVDocs.dropBox === 'function' ? scope.SVDocs.dropBox() : null);
+
+  // ---------------------------------------------------------------------
+  // "Your numbers": every figure the plan knows, in sections
+
+  const CHIPS = {
+    docs: 'Documents',
+    people: 'People',
+    stateov: 'State tax',
+    money: 'Brokerage',
+    pensions: 'Pensions',
+    spending: 'Spending',
+    health: 'Health',
+    prior: 'Last year',
+    events: 'Events',
+    assume: 'Assumptions',
+    options: 'Options',
+  };
+  const FOLDED = ['inherited', 'work', 'advisor'];
+  const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
+
+  let foldOpen = false;
+
+  function drawNumbers(main, sub) {
+    const S = SV.S;
+    const h = S.h;
+    const id = (key) => 'sv-n-' + key;
+    const ids = new Set();
+    const key = (k) => {
+      ids.add(k);
+      return id(k);
+    };
+
+    // Field helpers: each reads the household at draw time and writes
+    // through update.
+    const money = (k, label, get, set, o) =>
+      field(label, moneyInput(get(h), (v) => update((hh) => set(hh, v)), { id: key(k), unit: o && o.unit, placeholder: o && o.placeholder }), o && o.help);
+    const pctField = (k, label, get, set, o) =>
+      field(label, pctInput(get(h), (v) => update((hh) => set(hh, v)), { id: key(k), whole: o && o.whole }), o && o.help);
+    const checkField = (k, label, get, set, o) => check(label, get(h), (v) => update((hh) => set(hh, v)), { id: key(k), help: o && o.help });
+
+    // A married change or a limit link draws the screen again; focus stays
+    // on the control that did it.
+    const redraw = () => {
+      const focused = doc.activeElement && doc.activeElement.id;
+      SV.rerender();
+      const again = focused && doc.getElementById(focused);
+      if (again) again.focus({ preventScroll: true });
+    };
+
+    // Adds an entry to a list of the household (made when missing), draws
+    // the list again and puts the cursor in the new entry's first box.
+    const addButton = (label, listKey, entry, paint, list) =>
+      SV.button(label, {
+        class: 'btn add-btn',
+        on: {
+          click: () => {
+            update((hh) => {
+              if (!Array.isArray(hh[listKey])) hh[listKey] = [];
+              hh[listKey].push({ ...entry });
+            });
+            paint();
+            const added = list.lastElementChild;
+            if (added) added.querySelector('input').focus();
+          },
+        },
+      }, [SV.icon('plus'), label]);
+
+    // One entry of a list of the household, with its title and "Remove".
+    const entryBox = (title, name, listKey, i, paint, removeName, children) =>
+      el('div', { class: 'entry', attrs: { role: 'group', 'aria-label': name } }, [
+        el('div', { class: 'entry-head' }, [
+          el('h3', { class: 'sub-title', text: title }),
+          linkButton('Remove', () => {
+            update((hh) => hh[listKey].splice(i, 1));
+            paint();
+          }, { 'aria-label': removeName }),
+        ]),
+        ...children,
+      ]);
+
+    const sections = {};
+    const card = (name, title, line, children) => {
+      const node = el('section', { class: 'card numbers-section', attrs: { id: 'sv-sec-' + name, 'aria-labelledby': 'sv-sec-' + name + '-title', 'data-section': name } }, [
+        el('div', { class: 'card-head' }, [el('h2', { attrs: { id: 'sv-sec-' + name + '-title' }, text: title })]),
+        line && el('p', { class: 'section-line', text: line }),
+        ...children,
+      ]);
+      sections[name] = node;
+      return node;
+    };
+
+    const people = () => (h.married ? h.people.slice(0, 2) : h.people.slice(0, 1));
+
+    // --- docs
+    const docs = () =>
+      card('docs', 'Make it exact from your documents', 'Read in this window, on this device. Every figure is shown for you to confirm before it is used.', [SV.docsBox()]);
+
+    // --- people
+    let stateLine = null;
+    const peopleCard = () => {
+      const rows = [
+        field('Household', seg([[false, 'Single'], [true, 'Married, filing jointly']], !!h.married, (married) => {
+          update((hh) => {
+            hh.married = married;
+            if (married && hh.people.length < 2) hh.people.push(SV.blankPerson(61));
+          });
+          redraw();
+        }, { id: key('married') })),
+        field('State', selectInput(h.state ? STATE_OPTIONS : [['', 'Choose your state'], ...STATE_OPTIONS], h.state, (v) => {
+          update((hh) => (hh.state = v));
+          if (stateLine) stateLine.textContent = stateTaxLine(v);
+          paintBailey();
+        }, { id: key('state') })),
+      ];
+      people().forEach((p, i) => rows.push(personBlock(p, i)));
+      return card('people', 'People', '', rows);
+    };
+
+    const CLAIMS = [[0, 'Let the plan choose'], ...Array.from({ length: 9 }, (_, k) => [(62 + k) * 12, 'At ' + (62 + k)])];
+
+    function personBlock(p, i) {
+      const ssKey = Number(p.ss_now) > 0 ? 'ss_now' : 'pia';
+      const born = el('div', { class: 'field' }, [
+        el('label', { class: 'field-label', attrs: { for: id('p' + i + '-month') }, text: 'Born' }),
+        el('div', { class: 'born' }, [
+          selectInput(MONTHS.map((m, k) => [k + 1, m]), p.birth_month, (v) => update((hh) => (hh.people[i].birth_month = v)), { id: key('p' + i + '-month') }),
+          numInput(p.birth_year, (v) => update((hh) => {
+            const year = Math.round(v);
+            hh.people[i].birth_year = year;
+            hh.ui.ages = [...(hh.ui.ages || [63, 61])];
+            hh.ui.ages[i] = YEAR - year;
+          }), { id: key('p' + i + '-year'), decimals: 0 }),
+        ]),
+      ]);
+      born.querySelector('#' + id('p' + i + '-year')).setAttribute('aria-label', 'Year born');
+      return el('div', { class: 'person-block' }, [
+        el('h3', { class: 'sub-title', text: personLabel(h, i) }),
+        el('div', { class: 'grid' }, [
+          field('First name', textInput(p.name, (v) => update((hh) => (hh.people[i].name = v), { replan: false }), { id: key('p' + i + '-name') })),
+          born,
+          money('p' + i + '-pretax', 'Pre-tax (IRA, 401k, 403b, TSP)', (hh) => hh.people[i].pretax, (hh, v) => (hh.people[i].pretax = v)),
+          money('p' + i + '-roth', 'Roth', (hh) => hh.people[i].roth, (hh, v) => (hh.people[i].roth = v)),
+          money('p' + i + '-basis', 'After-tax money already in the traditional IRA', (hh) => hh.people[i].basis, (hh, v) => (hh.people[i].basis = v), {
+            help: 'The Form 8606 basis, if non-deductible contributions were ever made. Most people: $0.',
+          }),
+          money('p' + i + '-ss', ssKey === 'ss_now' ? 'Social Security now (monthly)' : 'Social Security at full retirement age (monthly)',
+            (hh) => hh.people[i][ssKey], (hh, v) => (hh.people[i][ssKey] = v), { unit: '/mo' }),
+          field('When to claim', selectInput(CLAIMS, Number(p.claim) || 0, (v) => update((hh) => (hh.people[i].claim = v)), { id: key('p' + i + '-claim') })),
+          field('Plan for money to last to age', numInput(Number(p.live_to) || 95, (v) => update((hh) => (hh.people[i].live_to = v)), { id: key('p' + i + '-live'), after: 'years' }),
+            'Longer is safer for spending; the widow test covers an early death.'),
+        ]),
+      ]);
+    }
+
+    // --- state tax
+    const stateCard = () => {
+      const ov = h.state_override || {};
+      stateLine = el('p', { class: 'section-line', text: stateTaxLine(h.state) });
+      const details = el('div', { class: 'grid' }, [
+        field('Flat rate on state taxable income', pctInput(ov.rate === undefined ? 0.05 : ov.rate, (v) => update((hh) => (override(hh).rate = v)), { id: key('ov-rate') })),
+        checkField('ov-ss', 'The state leaves Social Security untaxed', () => ov.exempt_ss !== false, (hh, v) => (override(hh).exempt_ss = v)),
+        checkField('ov-ret', 'The state leaves pensions and IRA money untaxed', () => !!ov.exempt_ret, (hh, v) => (override(hh).exempt_ret = v)),
+      ]);
+      details.hidden = !ov.on;
+      const on = checkField('ov-on', "Use my own flat state rate. Clearly labeled as the household's own figure in every result and PDF.", () => !!ov.on, (hh, v) => {
+        const o = override(hh);
+        o.on = v;
+        if (v) {
+          if (o.rate === undefined) o.rate = 0.05;
+          if (o.exempt_ss === undefined) o.exempt_ss = true;
+          if (o.exempt_ret === undefined) o.exempt_ret = false;
+        }
+        details.hidden = !v;
+      });
+      const node = card('stateov', 'State tax', '', [on, details]);
+      node.querySelector('.card-head').after(stateLine);
+      return node;
+    };
+    const override = (hh) => (hh.state_override = hh.state_override && typeof hh.state_override === 'object' ? hh.state_override : {});
+
+    // --- brokerage, cash and income
+    const moneyCard = () => {
+      const lots = Array.isArray(h.lots) ? h.lots.length : 0;
+      return card('money', 'Brokerage, cash and income', '', [
+        el('div', { class: 'grid' }, [
+          money('taxable', 'Brokerage total', (hh) => hh.taxable, (hh, v) => (hh.taxable = v), {
+            help: lots ? 'Using ' + SV.plural(lots, 'lot group') + ' from your statement.' : '',
+          }),
+          pctField('gain', 'Share of it that is profit', (hh) => hh.gain_share, (hh, v) => (hh.gain_share = Math.min(0.98, Math.max(0, v)))),
+          money('cash', 'Cash and savings', (hh) => hh.cash, (hh, v) => (hh.cash = v)),
+          money('muni', 'Tax-free (municipal bond) interest per year', (hh) => hh.muni, (hh, v) => (hh.muni = v), {
+            help: "Counts toward Social Security tax and Medicare tiers even though it isn't taxed.",
+          }),
+          money('lt', 'Capital loss carryover, long-term', (hh) => hh.lt_carry, (hh, v) => (hh.lt_carry = v), { help: "From last year's Schedule D." }),
+          money('st', 'Capital loss carryover, short-term', (hh) => hh.st_carry, (hh, v) => (hh.st_carry = v)),
+        ]),
+      ]);
+    };
+
+    // --- pensions
+    const KINDS = [['', 'Private employer'], ['state', 'State or local (teacher, police, fire)'], ['fers', 'Federal FERS'], ['csrs', 'Federal CSRS'], ['military', 'Military']];
+    const baileys = [];
+    function paintBailey() {
+      for (const paint of baileys) paint();
+    }
+    const pensionList = el('div', { class: 'entries' });
+    function paintPensions() {
+      baileys.length = 0;
+      const list = Array.isArray(h.pensions) ? h.pensions : [];
+      pensionList.replaceChildren(...list.map((pension, i) => pensionEntry(pension, i)));
+    }
+    function pensionEntry(pn, i) {
+      const set = (k, fn) => (v) => update((hh) => fn(hh.pensions[i], v));
+      const owners = people().map((p, k) => [k, p.name || (k === 0 ? 'You' : 'Spouse')]);
+      const supplement = field('FERS annuity supplement per year', moneyInput(pn.supplement || 0, set('sup', (x, v) => (x.supplement = v)), { id: key('pn' + i + '-sup') }),
+        'Paid until 62, reduced $1 for every $2 earned over the Social Security earnings limit.');
+      supplement.hidden = pn.system !== 'fers';
+      const bailey = check('Vested before August 12, 1989 (Bailey). North Carolina then leaves this pension untaxed.', !!pn.bailey, set('bailey', (x, v) => (x.bailey = v)), { id: key('pn' + i + '-bailey') });
+      let system = pn.system || '';
+      const paintOwn = () => {
+        bailey.hidden = !(SV.S.h.state === 'NC' && system !== '');
+      };
+      baileys.push(paintOwn);
+      paintOwn();
+      const title = 'Pension ' + (i + 1);
+      return entryBox(title, title, 'pensions', i, paintPensions, 'Remove pension ' + (i + 1), [
+        el('div', { class: 'grid' }, [
+          field('Whose', selectInput(owners, Number(pn.owner) || 0, set('owner', (x, v) => (x.owner = v)), { id: key('pn' + i + '-owner') })),
+          field('Yearly amount when it starts', moneyInput(pn.amount, set('amount', (x, v) => (x.amount = v)), { id: key('pn' + i + '-amount') })),
+          field('Starts at age', numInput(pn.start_age, set('age', (x, v) => (x.start_age = v)), { id: key('pn' + i + '-age'), after: 'years' })),
+          field('Yearly raise', pctInput(pn.cola, set('cola', (x, v) => (x.cola = v)), { id: key('pn' + i + '-cola') })),
+          field('Share that continues to the survivor', pctInput(pn.survivor, set('surv', (x, v) => (x.survivor = v)), { id: key('pn' + i + '-surv'), whole: true })),
+          field('Kind of plan', selectInput(KINDS, system, (v) => {
+            system = v;
+            update((hh) => {
+              hh.pensions[i].system = v;
+              hh.pensions[i].public = v !== '';
+            });
+            supplement.hidden = v !== 'fers';
+            paintOwn();
+          }, { id: key('pn' + i + '-kind') })),
+          field('State whose system pays it', selectInput([['', 'Same as where I live'], ...STATE_OPTIONS], pn.source || '', set('source', (x, v) => (x.source = v)), { id: key('pn' + i + '-source') }),
+            'Some states exempt only their own public pensions.'),
+          supplement,
+        ]),
+        bailey,
+      ]);
+    }
+    const pensionsCard = () => {
+      paintPensions();
+      return card('pensions', 'Pensions', "Each pension's yearly amount when it starts, its raise, and the survivor's share. Government pensions get their own state rules.", [
+        pensionList,
+        addButton('Add a pension', 'pensions', { owner: 0, amount: 24000, start_age: 65, cola: 0, survivor: 0.5, taxable: 1 }, paintPensions, pensionList),
+      ]);
+    };
+
+    // --- spending and giving
+    const spendingCard = () =>
+      card('spending', 'Spending and giving', '', [
+        el('div', { class: 'grid' }, [
+          money('spend', 'Monthly take-home', (hh) => hh.spend_month, (hh, v) => (hh.spend_month = v), { unit: '/mo', help: 'After every tax and Medicare premium.' }),
+          money('giving', 'Gifts to charity per year', (hh) => hh.giving, (hh, v) => (hh.giving = v), { help: 'From 70\u00bd the plan gives from the IRA instead (tax-free).' }),
+          money('proptax', 'Property tax per year', (hh) => hh.opts.property_tax, (hh, v) => (hh.opts.property_tax = v)),
+          money('mortgage', 'Mortgage interest per year', (hh) => hh.opts.mortgage, (hh, v) => (hh.opts.mortgage = v)),
+          money('medical', 'Medical costs per year', (hh) => hh.opts.medical, (hh, v) => (hh.opts.medical = v), {
+            help: 'Only the part above 7.5% of income is deductible, and only when itemizing beats the standard deduction.',
+          }),
+        ]),
+      ]);
+
+    // --- health
+    const healthCard = () =>
+      card('health', 'Health coverage', '', [
+        field('Before Medicare, after work stops', seg([['aca', 'Marketplace (ACA)'], ['employer', 'Retiree plan or COBRA']], h.health.pre65, (v) => update((hh) => (hh.health.pre65 = v)), { id: key('pre65') })),
+        el('div', { class: 'grid' }, [
+          money('aca', 'Marketplace benchmark premium (household, monthly)', (hh) => hh.health.aca_month, (hh, v) => (hh.health.aca_month = v), {
+            placeholder: 'estimate by age',
+            help: 'The second-cheapest silver plan at healthcare.gov before any credit. Leave it blank to estimate it from the ages.',
+          }),
+          money('employer', 'Retiree plan or COBRA cost (monthly)', (hh) => hh.health.employer_month, (hh, v) => (hh.health.employer_month = v)),
+          money('medigap', 'Medigap or Advantage premium (each, monthly)', (hh) => hh.health.medigap_month, (hh, v) => (hh.health.medigap_month = v)),
+          money('partd', 'Drug plan premium (each, monthly)', (hh) => hh.health.part_d_month, (hh, v) => (hh.health.part_d_month = v)),
+        ]),
+      ]);
+
+    // --- last year's taxes
+    const priorCard = () =>
+      card('prior', "Last year's taxes", 'Medicare looks two years back; the IRS safe harbor looks at last year. A Form 1040 fills these in for you.', [
+        el('div', { class: 'grid' }, [
+          money('magi1', 'MAGI 2025 (AGI + tax-exempt interest)', (hh) => hh.prior.magi1, (hh, v) => (hh.prior.magi1 = v), { help: 'Sets the 2027 Medicare premiums.' }),
+          money('magi2', 'MAGI 2024', (hh) => hh.prior.magi2, (hh, v) => (hh.prior.magi2 = v), { help: 'Sets the 2026 Medicare premiums.' }),
+          money('tax1', 'Total tax 2025 (Form 1040 line 24)', (hh) => hh.prior.tax1, (hh, v) => (hh.prior.tax1 = v)),
+          money('agi1', 'AGI 2025 (Form 1040 line 11a)', (hh) => hh.prior.agi1, (hh, v) => (hh.prior.agi1 = v)),
+          money('paid', 'Federal tax already paid or withheld for 2026', (hh) => hh.prior.paid, (hh, v) => (hh.prior.paid = v)),
+        ]),
+      ]);
+
+    // --- life events
+    const eventList = el('div', { class: 'events' });
+    function paintEvents() {
+      const list = Array.isArray(h.events) ? h.events : [];
+      if (!list.length) {
+        eventList.replaceChildren(el('p', { class: 'muted', text: 'No life events yet. Add any big change already in view.' }));
+        return;
+      }
+      const order = list.map((ev, i) => [ev, i]).sort((a, b) => (Number(a[0].year) || 0) - (Number(b[0].year) || 0));
+      eventList.replaceChildren(
+        el('ul', { class: 'event-list' }, order.map(([ev, i]) => {
+          const years = Number(ev.years) || 1;
+          const span = years > 1 ? ev.year + '\u2013' + (Number(ev.year) + years - 1) : String(ev.year);
+          const what = ev.label || kindName(ev.kind);
+          const detail = ev.kind === 'move' ? 'Move to ' + stateName(ev.state) : SV.money(ev.amount) + (years > 1 ? ' a year' : '');
+          return el('li', { class: 'event' }, [
+            el('span', { class: 'event-year fig', text: span }),
+            el('span', { class: 'event-what', text: what }),
+            el('span', { class: 'event-detail fig', text: detail }),
+            linkButton('Remove', () => {
+              update((hh) => hh.events.splice(i, 1));
+              paintEvents();
+            }, { 'aria-label': 'Remove ' + what + ' (' + span + ')' }),
+          ]);
+        })),
+      );
+    }
+    const eventsCard = () => {
+      paintEvents();
+      return card('events', 'Life events', 'Moves, big purchases, gifts, inheritances, part-time work, a care reserve.', [
+        eventList,
+        SV.button('Add life event', { class: 'btn add-btn', attrs: { id: key('add-event') }, on: { click: () => addEventDialog(paintEvents) } }, [SV.icon('plus'), 'Add life event']),
+      ]);
+    };
+
+    // --- assumptions
+    const assumeCard = () =>
+      card('assume', 'Assumptions', 'Reasonable defaults, the same return for every account so no comparison is flattered by risk. Lower returns are the cautious choice.', [
+        el('div', { class: 'grid' }, [
+          pctField('ret', 'Yearly return, before inflation', (hh) => hh.assume.ret, (hh, v) => (hh.assume.ret = v)),
+          pctField('infl', 'Inflation', (hh) => hh.assume.inflation, (hh, v) => (hh.assume.inflation = v)),
+          pctField('stocks', 'Stocks share (for the history tests)', (hh) => hh.assume.stocks, (hh, v) => (hh.assume.stocks = v), { whole: true }),
+          pctField('yield', 'Dividend yield of the brokerage account', (hh) => hh.assume.yield_, (hh, v) => (hh.assume.yield_ = v)),
+          pctField('hinfl', 'Health premiums rise per year', (hh) => hh.assume.health_infl, (hh, v) => (hh.assume.health_infl = v)),
+          pctField('heir', "Heirs' tax rate on inherited pre-tax money", (hh) => hh.assume.heir_rate, (hh, v) => (hh.assume.heir_rate = v), {
+            whole: true,
+            help: "Used when their income isn't given. Children inheriting an IRA must empty it within 10 years, usually in their peak earning years.",
+          }),
+          money('heirinc', "Heirs' own yearly income (optional)", (hh) => hh.assume.heir_income || 0, (hh, v) => (hh.assume.heir_income = v), {
+            help: 'With it, their tax on what is left in pre-tax accounts is worked through the federal brackets over the ten years the SECURE Act gives them.',
+          }),
+          pctField('heirst', "Heirs' state income tax rate", (hh) => hh.assume.heir_state || 0, (hh, v) => (hh.assume.heir_state = v)),
+        ]),
+      ]);
+
+    // --- options
+    const optionsCard = () =>
+      card('options', 'Options', '', [
+        checkField('widow', 'Widow shield. Plan as if either of us might pass at ' + h.opts.widow_age + ': the survivor files single, with half the brackets and Medicare tiers.', (hh) => hh.opts.widow, (hh, v) => (hh.opts.widow = v)),
+        checkField('qcd', 'Give from the IRA from 70\u00bd. Qualified charitable distributions count toward required withdrawals and are never taxed.', (hh) => hh.opts.qcd, (hh, v) => (hh.opts.qcd = v)),
+        checkField('ssa44', 'File Form SSA-44 after work stops. Medicare then uses the lower recent income instead of the last working years.', (hh) => hh.opts.ssa44, (hh, v) => (hh.opts.ssa44 = v)),
+      ]);
+
+    // --- inherited IRAs
+    const DEATH_YEARS = Array.from({ length: 11 }, (_, k) => [YEAR - k, String(YEAR - k)]);
+    const inheritedList = el('div', { class: 'entries' });
+    function paintInherited() {
+      const list = Array.isArray(h.inherited) ? h.inherited : [];
+      inheritedList.replaceChildren(...list.map((acct, i) => {
+        const set = (fn) => (v) => update((hh) => fn(hh.inherited[i], v));
+        const title = acct.label || 'Inherited IRA ' + (i + 1);
+        return entryBox(title, title + ' (' + (i + 1) + ')', 'inherited', i, paintInherited, 'Remove inherited IRA ' + (i + 1), [
+          el('div', { class: 'grid' }, [
+            field('Balance today', moneyInput(acct.balance, set((x, v) => (x.balance = v)), { id: key('ih' + i + '-bal') })),
+            field('Year the owner died', selectInput(DEATH_YEARS, Number(acct.death_year) || YEAR, set((x, v) => (x.death_year = v)), { id: key('ih' + i + '-year') })),
+            field('Owner had started required withdrawals', seg([[true, 'Yes'], [false, 'No']], !!acct.after_rbd, set((x, v) => (x.after_rbd = v)), { id: key('ih' + i + '-rbd') })),
+            field('Kind', seg([[false, 'Traditional'], [true, 'Roth']], !!acct.roth, set((x, v) => (x.roth = v)), { id: key('ih' + i + '-roth') })),
+          ]),
+        ]);
+      }));
+    }
+    const inheritedCard = () => {
+      paintInherited();
+      return card('inherited', 'Inherited IRAs', 'From a parent or anyone other than a spouse: empty by December 31 of the tenth year after the death.', [
+        inheritedList,
+        addButton('Add an inherited IRA', 'inherited', { owner: 0, balance: 300000, death_year: 2025, after_rbd: true, roth: false, label: 'Inherited IRA' }, paintInherited, inheritedList),
+      ]);
+    };
+
+    // --- work and workplace plans
+    const workCard = () =>
+      card('work', 'Work and workplace plans', '', people().map((p, i) => {
+        const age = YEAR - p.birth_year;
+        const limit = deferralLimit(age);
+        const rothLine = el('p', { class: 'field-hint roth-line', attrs: { 'aria-live': 'polite' } });
+        const paintRoth = () => {
+          const part = rothCatchUp(SV.S.h.people[i], age);
+          rothLine.textContent = part > 0
+            ? 'With pay over $150,000, the ' + SV.money(part) + ' catch-up part goes in as Roth (a 2026 rule): it isn\'t deducted, and it grows tax-free. The plan counts it that way.'
+            : '';
+          rothLine.hidden = !(part > 0);
+        };
+        const write = (k) => (hh, v) => {
+          hh.people[i][k] = v;
+        };
+        const withRoth = (k) => (hh, v) => {
+          hh.people[i][k] = v;
+          scope.setTimeout(paintRoth, 0);
+        };
+        const k401 = money('w' + i + '-k401', '401(k) / 403(b) / TSP deferrals per year', (hh) => hh.people[i].k401 || 0, withRoth('k401'));
+        k401.append(
+          linkButton('Use the 2026 maximum (' + SV.money(limit) + ')', () => {
+            update((hh) => {
+              const q = hh.people[i];
+              q.k401 = Math.min(limit, Number(q.wages) || 0);
+            });
+            redraw();
+          }, { id: key('w' + i + '-max') }),
+        );
+        paintRoth();
+        return el('div', { class: 'person-block' }, [
+          el('h3', { class: 'sub-title', text: personLabel(h, i) }),
+          el('div', { class: 'grid' }, [
+            money('w' + i + '-wages', 'Yearly pay while working', (hh) => hh.people[i].wages, withRoth('wages'), { help: 'Leave at $0 if retired.' }),
+            field('Stops working at age', numInput(p.retire_age, (v) => update((hh) => write('retire_age')(hh, v)), { id: key('w' + i + '-retire'), after: 'years', blankZero: true })),
+            k401,
+            money('w' + i + '-k457', 'Governmental 457(b) deferrals per year', (hh) => hh.people[i].k457 || 0, withRoth('k457'), { help: 'A separate limit on top of the 401(k)/403(b) one.' }),
+            money('w' + i + '-hsa', 'HSA contributions per year', (hh) => hh.people[i].hsa || 0, write('hsa'), {
+              help: '2026: $4,400 single, $8,750 family' + (age >= 55 ? ', +$1,000 at 55' : '') + '.',
+            }),
+            money('w' + i + '-p457', 'Of the pre-tax savings, in a governmental 457(b)', (hh) => hh.people[i].p457 || 0, write('p457'), {
+              help: 'No 10% early-withdrawal penalty at any age after leaving the job.',
+            }),
+          ]),
+          rothLine,
+          checkField('w' + i + '-safety', "Public-safety employee. Police, firefighter, corrections or EMS: the plan's penalty-free age after leaving is 50 instead of 55.",
+            (hh) => !!hh.people[i].public_safety, (hh, v) => (hh.people[i].public_safety = v)),
+        ]);
+      }));
+
+    // --- advisor: its record is made by the first change
+    const ADVISOR = { active: false, fee: 0.01, er_old: 0.0055, er_new: 0.0005, years: 0, ceiling: '' };
+    const advisor = (hh) => {
+      if (!hh.advisor || typeof hh.advisor !== 'object') hh.advisor = { ...ADVISOR };
+      return hh.advisor;
+    };
+    const advisorCard = () => {
+      const a = { ...ADVISOR, ...(h.advisor || {}) };
+      const set = (fn) => (v) => update((hh) => fn(advisor(hh), v));
+      const YEARS = [[0, 'Let the plan choose'], [2, '2 years'], [3, '3 years'], [4, '4 years'], [5, '5 years']];
+      const CEILINGS = [['', 'Plan decides'], ['0', '0% gains band'], ['15', '15% gains band'], ['niit', '3.8% surtax line'], ['irmaa', 'Medicare tier']];
+      return card('advisor', 'Advisor and fund costs', "The fee comparison is pure arithmetic on these figures. The replacement investments are the household's own choice; only their cost is needed.", [
+        check('A paid advisor manages the money today.', a.active, set((x, v) => (x.active = v)), { id: key('adv-on') }),
+        el('div', { class: 'grid' }, [
+          field('Advisory fee per year', pctInput(a.fee, set((x, v) => (x.fee = v)), { id: key('adv-fee') })),
+          field('Average fund expense ratio now', pctInput(a.er_old, set((x, v) => (x.er_old = v)), { id: key('adv-old') })),
+          field('All-in yearly cost after leaving (your benchmark)', pctInput(a.er_new, set((x, v) => (x.er_new = v)), { id: key('adv-new') })),
+          field('Exit window', selectInput(YEARS, Number(a.years) || 0, set((x, v) => (x.years = v)), { id: key('adv-years') })),
+          field('Selling stays under', selectInput(CEILINGS, String(a.ceiling || ''), set((x, v) => (x.ceiling = v)), { id: key('adv-ceiling') })),
+        ]),
+      ]);
+    };
+
+    const BUILDERS = {
+      docs,
+      people: peopleCard,
+      stateov: stateCard,
+      money: moneyCard,
+      pensions: pensionsCard,
+      spending: spendingCard,
+      health: healthCard,
+      prior: priorCard,
+      events: eventsCard,
+      assume: assumeCard,
+      options: optionsCard,
+      inherited: inheritedCard,
+      work: workCard,
+      advisor: advisorCard,
+    };
+
+    const order = [];
+    for (const name of scope.BRAND.app.sections) {
+      order.push(name);
+      if (name === 'people') order.push('stateov');
+    }
+    const top = order.filter((name) => BUILDERS[name]).map((name) => BUILDERS[name]());
+    const fold = el('details', { class: 'fold', attrs: { id: 'sv-more' } }, [
+      el('summary', { class: 'fold-summary' }, [SV.icon('down'), el('span', { text: 'More settings (not used by most households)' })]),
+      ...FOLDED.map((name) => BUILDERS[name]()),
+    ]);
+    // A redraw (a limit link in the fold) keeps the fold as it was.
+    fold.open = foldOpen || FOLDED.includes(sub);
+    fold.addEventListener('toggle', () => {
+      foldOpen = fold.open;
+    });
+
+    const head = el('header', { class: 'head' }, [
+      el('p', { class: 'eyebrow', text: 'Your numbers' }),
+      el('h1', { class: 'title', text: 'Everything the plan knows' }),
+      el('p', { class: 'lede', text: 'Change anything: the plan re-solves as you type. All of it stays on this device; save an encrypted file to keep it.' }),
+      el('div', { class: 'head-actions' }, [
+        SV.button('Save encrypted file', { class: 'btn', on: { click: () => SV.saveVault() } }, [SV.icon('vault'), 'Save encrypted file']),
+        SV.isReady() && el('a', { class: 'btn btn-primary', attrs: { href: '#/' + scope.BRAND.app.home } }, ['See the plan', SV.icon('arrow')]),
+      ]),
+    ]);
+
+    let chipRow = null;
+    let watcher = null;
+    const chipNames = order.filter((name) => CHIPS[name] && sections[name]);
+    if (chipNames.length > 3) {
+      chipRow = el('nav', { class: 'chip-row', attrs: { 'aria-label': 'Sections' } }, chipNames.map((name) =>
+        SV.button(CHIPS[name], {
+          class: 'section-chip',
+          attrs: { 'data-chip': name, 'aria-controls': 'sv-sec-' + name },
+          on: {
+            click: () => {
+              const reduce = scope.matchMedia && scope.matchMedia('(prefers-reduced-motion: reduce)').matches;
+              sections[name].scrollIntoView({ behavior: reduce ? 'auto' : 'smooth', block: 'start' });
+            },
+          },
+        }),
+      ));
+    }
+
+    const screen = el('section', { class: 'screen screen-numbers' }, [head, chipRow, ...top, fold]);
+    main.append(screen);
+
+    // The chip of the section in the reading band (35% from the top to 60%
+    // from the bottom) is lit and kept in view within its row.
+    if (chipRow && 'IntersectionObserver' in scope) {
+      const inBand = new Set();
+      const light = () => {
+        const name = chipNames.find((n) => inBand.has(n));
+        if (!name) return;
+        for (const chip of chipRow.children) {
+          const on = chip.getAttribute('data-chip') === name;
+          chip.classList.toggle('on', on);
+          if (on) chip.setAttribute('aria-current', 'true');
+          else chip.removeAttribute('aria-current');
+          if (on) {
+            const left = chip.offsetLeft - chipRow.offsetLeft;
+            if (left < chipRow.scrollLeft || left + chip.offsetWidth > chipRow.scrollLeft + chipRow.clientWidth) {
+              chipRow.scrollLeft = Math.max(0, left - 16);
+            }
+          }
+        }
+      };
+      watcher = new IntersectionObserver((entries) => {
+        for (const entry of entries) {
+          const name = entry.target.getAttribute('data-section');
+          if (entry.isIntersecting) inBand.add(name);
+          else inBand.delete(name);
+        }
+        light();
+      }, { rootMargin: '-35% 0px -60% 0px' });
+      for (const name of chipNames) watcher.observe(sections[name]);
+    }
+
+    let timer = 0;
+    if (sub && sections[sub]) {
+      timer = scope.setTimeout(() => sections[sub].scrollIntoView({ block: 'start' }), 60);
+    }
+
+    return {
+      live: false,
+      destroy() {
+        if (watcher) watcher.disconnect();
+        scope.clearTimeout(timer);
+      },
+    };
+  }
+
+  // "Add a life event": the kind decides which boxes show.
+  function addEventDialog(done) {
+    let kind = 'expense';
+    const kindSeg = seg(EVENT_KINDS, kind, (v) => {
+      kind = v;
+      paintKind();
+    }, { id: 'sv-ev-kind' });
+    const year = numInput(2027, () => {}, { id: 'sv-ev-year', decimals: 0 });
+    const amount = moneyInput(40000, () => {}, { id: 'sv-ev-amount' });
+    const years = numInput(1, () => {}, { id: 'sv-ev-years', after: 'years', decimals: 0 });
+    const stateSel = selectInput(STATE_OPTIONS, 'FL', () => {}, { id: 'sv-ev-state' });
+    const name = textInput('', () => {}, { id: 'sv-ev-name' });
+    const amountField = field("Amount (today's dollars)", amount);
+    const yearsField = field('Repeats for', years, 'For example, 3 years of part-time work.');
+    const stateField = field('Moving to', stateSel, 'From January of that year, taxes follow your new state.');
+    const nameField = field('Name', name, 'Name it (optional)');
+    function paintKind() {
+      amountField.hidden = kind === 'move';
+      yearsField.hidden = !REPEATS.includes(kind);
+      stateField.hidden = kind !== 'move';
+    }
+    paintKind();
+    const add = () => {
+      const event = newEvent({
+        kind,
+        year: year.control.value,
+        years: years.control.value,
+        amount: amount.control.value,
+        state: stateSel.value,
+        name: name.value,
+      });
+      update((hh) => {
+        if (!Array.isArray(hh.events)) hh.events = [];
+        hh.events.push(event);
+      });
+      close();
+      done();
+    };
+    const close = SV.modal(
+      'Add a life event',
+      [field('Kind', kindSeg), field('Year', year), amountField, yearsField, stateField, nameField],
+      (closeIt) => [
+        SV.button('Add it', { class: 'btn btn-primary', on: { click: add } }),
+        SV.button('Cancel', { class: 'btn', on: { click: closeIt } }),
+      ],
+    );
+  }
+
+  SV.screens.numbers = drawNumbers;
+})(typeof window === 'object' ? window : globalThis);
 
 // ---------------------------------------------------------------------------
 // The result screens: the overview, the landmine map and the lifetime view,
@@ -12,29 +1382,16 @@
 // one is live: a new answer (quick plan, full plan, backtest) redraws it
 // whole, so no screen mixes figures from two runs.
 (function (scope) {
+  if (!scope.document) return;
   const SV = scope.SV;
   const Charts = scope.Charts;
   const { el, icon, button, money, signed, pct, compact, cap } = SV;
   const S = SV.S;
 
-  // States with no income-tax return to file.
-  const NO_TAX = ['AK', 'FL', 'NV', 'NH', 'SD', 'TN', 'TX', 'WY'];
-
-  // The state's name: the inputs' table when present, else the report's
-  // state note, which always starts with it ("Georgia: ...").
-  function stateName(rep) {
-    const code = S.h.state;
-    if (typeof SV.stateName === 'function' && SV.stateName(code)) return SV.stateName(code);
-    const note = rep && rep.notes && rep.notes[0];
-    const at = note ? note.indexOf(':') : -1;
-    return at > 0 ? note.slice(0, at) : code;
-  }
-  const noIncomeTax = () => NO_TAX.includes(S.h.state);
-
-  function returnsPhrase(rep) {
-    const name = stateName(rep);
-    return noIncomeTax() ? 'a line-by-line Form 1040 (' + name + ' has no income tax)' : 'a line-by-line Form 1040 and ' + name + ' return';
-  }
+  // The household's state, in the words of the inputs' state table.
+  const stateName = () => SV.stateName(S.h.state);
+  const noIncomeTax = () => SV.noIncomeTax(S.h.state);
+  const returnsPhrase = () => SV.stateReturns(S.h.state);
 
   // A yearly row's amount in today's dollars.
   const today = (row, key) => (Number(row[key]) || 0) / (Number(row.idx) || 1);
@@ -101,7 +1458,7 @@
   }
 
   function stateChip(rep) {
-    const name = stateName(rep);
+    const name = stateName();
     if (rep.state_override) return chip('good', name + ': your own flat rate');
     if (noIncomeTax()) return chip('good', 'No ' + name + ' income tax');
     if (rep.state_exact) return chip('good', name + ' modeled exactly');
@@ -224,7 +1581,7 @@
       head(
         S.h.ui.sample ? 'Sample couple' : 'Your plan',
         names.length ? names.join(' and ') + ", here's your plan." : "Here's your plan.",
-        'Every number below comes from ' + returnsPhrase(rep) + ' for each year, checked against ' + Math.max(0, strategies.length - 1) + ' standard strategies. Open any year in the Proof tab.',
+        'Every number below comes from ' + returnsPhrase() + ' for each year, checked against ' + Math.max(0, strategies.length - 1) + ' standard strategies. Open any year in the Proof tab.',
         el('div', { class: 'chips' }, [verifiedChip(rep), stateChip(rep)]),
       ),
     );
@@ -288,12 +1645,12 @@
       else todo.append(el('li', {}, [c.name + ': claim Social Security at ', bold(SV.ageText(c.months)), ' (' + c.year + '), about ' + money(c.monthly) + "/month in today's dollars."]));
     }
     if (action.qcd > 0) todo.append(el('li', { text: 'Give ' + money(action.qcd) + ' to charity straight from the IRA (a qualified charitable distribution).' }));
-    const stateName_ = stateName(rep);
+    const state = stateName();
     todo.append(
       el('li', { attrs: { 'data-figure': 'tax' } }, [
         'Estimated ' + year + ' tax: ',
         bold(money(action.total_tax)),
-        action.state > 0 ? ' (federal ' + money(action.fed) + ' + ' + stateName_ + ' ' + money(action.state) + ').' : ' (all federal; ' + stateName_ + ' has no income tax on it).',
+        action.state > 0 ? ' (federal ' + money(action.fed) + ' + ' + state + ' ' + money(action.state) + ').' : ' (all federal; ' + state + ' has no income tax on it).',
       ]),
     );
     const todoCard = card('Your ' + year + ' to-do', null, [todo, el('a', { class: 'btn', attrs: { href: '#/checklist' }, text: 'Open the checklist' })]);
@@ -383,7 +1740,7 @@
       scope.clearTimeout(timer);
     });
 
-    const taxWords = noIncomeTax() ? 'federal tax' : 'federal and ' + stateName(rep) + ' tax';
+    const taxWords = noIncomeTax() ? 'federal tax' : 'federal and ' + stateName() + ' tax';
     const back = button("Back to the plan's pin", { class: 'btn', on: { click: () => backToPin() } }, [icon('back'), el('span', { text: "Back to the plan's pin" })]);
     const screen = el('section', { class: 'screen screen-map' }, [
       head(
@@ -669,4 +2026,4 @@
   SV.screens.map = resultScreen(drawMap);
   SV.screens.life = resultScreen((main, rep, cleanup) => cleanup.push(drawLife(main, rep)));
   SV.resultScreen = resultScreen;
-})(window);
+})(typeof window === 'object' ? window : globalThis);
