@@ -66,9 +66,12 @@ export function planned(page, timeout = 120000) {
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // axe-core's serious and critical findings, as "rule: target" lines.
-// Colours are judged and pictures taken once fades and slides have ended.
+// Colours are judged and pictures taken once fades and slides have ended
+// (spinners turn for ever and are not waited for).
 function settled(page) {
-  return page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
+  return page.waitForFunction(() =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getTiming().iterations === Infinity),
+  );
 }
 
 export async function seriousViolations(page) {
