@@ -7,6 +7,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const require = createRequire(import.meta.url);
@@ -51,6 +52,40 @@ export async function openPage(browser, origin, { width = 1320, height = 900, co
   page.problems = problems;
   page.origin = origin;
   return { context, page };
+}
+
+// One server and one browser for a test file, closed after its tests;
+// fresh(options) opens a page in a context of its own (its own storage).
+export function session() {
+  const shared = { server: null, browser: null, contexts: [] };
+  // Node may run a file's top-level before hooks side by side, so pages
+  // opened in another hook wait for the start here.
+  let starting = null;
+  const start = () =>
+    (starting ??= (async () => {
+      shared.server = await serve();
+      shared.browser = await launch();
+    })());
+  before(start);
+  after(async () => {
+    for (const context of shared.contexts) await context.close().catch(() => {});
+    await shared.browser?.close();
+    shared.server?.stop();
+  });
+  return {
+    get origin() {
+      return shared.server.origin;
+    },
+    get browser() {
+      return shared.browser;
+    },
+    async fresh(options) {
+      await start();
+      const { context, page } = await openPage(shared.browser, shared.server.origin, options);
+      shared.contexts.push(context);
+      return page;
+    },
+  };
 }
 
 export async function booted(page, hash = '') {

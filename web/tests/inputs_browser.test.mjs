@@ -2,38 +2,14 @@
 // "Your numbers" screen, in Debian's Chromium against `kestrova --serve 0`
 // with the real WebAssembly engine.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { booted, launch, openPage, seriousViolations, serve, shotDir } from './harness.mjs';
+import { booted, screenshot, seriousViolations, session } from './harness.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function fresh(options) {
-  const { page } = await openPage(browser, server.origin, options);
-  return page;
-}
+const { fresh } = session();
 
 // Presses Tab until the element with this id has the focus: the keyboard is
 // the only way there.
-// A picture with animations stopped: the busy toast's spinner turns while
-// the sample is planned.
-async function picture(page, name) {
-  mkdirSync(shotDir, { recursive: true });
-  await page.screenshot({ path: join(shotDir, name + '.png'), animations: 'disabled' });
-}
-
 async function tabTo(page, id, limit = 80) {
   for (let i = 0; i < limit; i += 1) {
     if ((await page.evaluate(() => document.activeElement && document.activeElement.id)) === id) return;
@@ -149,9 +125,9 @@ describe('the napkin', () => {
         const page = await fresh({ width, height: 900, colorScheme });
         await booted(page);
         if (width === 1320) assert.deepEqual(await seriousViolations(page), [], colorScheme);
-        await picture(page, `inputs-start-${width}-${colorScheme}`);
+        await screenshot(page, `inputs-start-${width}-${colorScheme}`);
         await page.locator('#sv-k-pretax').scrollIntoViewIfNeeded();
-        await picture(page, `inputs-napkin-${width}-${colorScheme}`);
+        await screenshot(page, `inputs-napkin-${width}-${colorScheme}`);
         await page.close();
       }
     }
@@ -283,11 +259,11 @@ describe('"Your numbers"', () => {
     for (const colorScheme of ['light', 'dark']) {
       for (const width of [1320, 420]) {
         const shot = await numbers({ width, height: 900, colorScheme });
-        await picture(shot, `inputs-numbers-${width}-${colorScheme}`);
+        await screenshot(shot, `inputs-numbers-${width}-${colorScheme}`);
         await shot.locator('#sv-sec-pensions').scrollIntoViewIfNeeded();
         await shot.getByRole('button', { name: 'Add a pension' }).click();
         await shot.locator('#sv-sec-pensions').scrollIntoViewIfNeeded();
-        await picture(shot, `inputs-numbers-pensions-${width}-${colorScheme}`);
+        await screenshot(shot, `inputs-numbers-pensions-${width}-${colorScheme}`);
         await shot.close();
       }
     }

@@ -2,28 +2,12 @@
 // Chromium, the real WebAssembly engine in its workers.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { booted, launch, openPage, planned, screenshot, seriousViolations, serve } from './harness.mjs';
+import { booted, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
-let server;
-let browser;
-const opened = [];
-
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function fresh(options) {
-  const handle = await openPage(browser, server.origin, options);
-  opened.push(handle.context);
-  return handle.page;
-}
+const shared = session();
+const { fresh } = shared;
 
 // The user's own household, ready to plan.
 const OWN = {
@@ -448,7 +432,7 @@ test('the stale-year note shows on every screen once the device\'s year is past 
 test('the loading watchdog: a script that never arrives gives an alert and a reload button', async () => {
   const page = await fresh();
   await page.route('**/assets/boot.js*', (route) => route.abort());
-  await page.goto(`${server.origin}/app/`);
+  await page.goto(`${shared.origin}/app/`);
   const alert = page.getByRole('alert');
   await alert.waitFor({ timeout: 15000 });
   assert.equal(await alert.locator('h1').innerText(), 'Kestrova didn\u2019t finish loading');
@@ -537,8 +521,4 @@ describe('accessibility and looks', () => {
       }
     }
   });
-});
-
-after(async () => {
-  for (const context of opened) await context.close().catch(() => {});
 });

@@ -7,9 +7,9 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { booted, buildDir, launch, openPage, planned, screenshot, seriousViolations, serve } from './harness.mjs';
+import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const app = require('../../dist-desktop/moravel/assets/app.js');
@@ -20,8 +20,7 @@ const SAMPLES = ['tom', 'ken', 'ruth'];
 const SCREENS = ['overview', 'map', 'life', 'proof'];
 const scratch = mkdtempSync(join(tmpdir(), 'kestrova-screens-'));
 
-let server;
-let browser;
+const shared = session();
 const pages = {};
 
 // Every engine request the page makes is recorded with its answer's fate.
@@ -64,23 +63,17 @@ async function show(page, route) {
   if (route === 'proof') await page.waitForFunction(() => document.querySelector('.proof-body [data-line], .proof-body > p.muted'));
 }
 
+// The three samples plan side by side, each in its own page.
 before(async () => {
-  server = await serve();
-  browser = await launch();
-  // The three samples plan side by side, each in its own page.
   await Promise.all(
     SAMPLES.map(async (id) => {
-      const { page } = await openPage(browser, server.origin, { init: recordRequests });
+      const page = await shared.fresh({ init: recordRequests });
       await booted(page, '#/sample/' + id);
       await planned(page);
       await settledBacktest(page);
       pages[id] = page;
     }),
   );
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
 });
 
 describe('the result screens with each sample', () => {
