@@ -256,15 +256,18 @@ describe('sealed files', () => {
     assert.deepEqual(page.problems, []);
   });
 
-  test('a damaged file and a file of the wrong kind show the engine\'s sentence and keep the dialog', async () => {
+  test('a damaged file, a file of the wrong kind and a sealed text that is no household each keep the dialog with one sentence', async () => {
     const page = await fresh();
     await booted(page);
+    const PASS = 'whatever passphrase';
+    const sealedNonsense = await page.evaluate((pass) => Engine.seal('not a household', pass).then((a) => a.file), PASS);
     for (const [text, sentence] of [
       ['hello', "This isn't an encrypted plan file."],
       ['SELVANE-1\n{"kdf":"argon2id"\nAAAA\n', "The file's header is damaged."],
+      [sealedNonsense, "The file opened, but what it holds isn't a Kestrova household."],
     ]) {
       await page.evaluate((t) => SV.openVault({ name: 'x.selvane', text: t }), text);
-      await page.getByLabel('Passphrase', { exact: true }).fill('whatever passphrase');
+      await page.getByLabel('Passphrase', { exact: true }).fill(PASS);
       await page.getByRole('button', { name: 'Open', exact: true }).click();
       await page.waitForFunction((s) => document.querySelector('.dialog .form-msg').textContent === s, sentence);
       assert.equal(await page.locator('.dialog').count(), 1);

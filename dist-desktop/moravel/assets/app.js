@@ -759,12 +759,22 @@
     return svg('brand-mark', BRAND.mark, '2.2');
   }
 
+  const currentPage = (route) => (route === S.route ? 'page' : null);
+
+  // The screens' tabs as links, the current one marked as the page.
+  function tabLinks(className, label) {
+    return BRAND.app.tabs.map((tab) =>
+      el('a', { class: className, attrs: { href: '#/' + tab.id, 'aria-current': currentPage(tab.id) } }, [
+        icon(tab.icon),
+        label(tab),
+      ]),
+    );
+  }
+
   function drawShell() {
     const app = doc.getElementById('app');
     const isReady = ready(S.h);
     closeMenu(false);
-    const tabs = BRAND.app.tabs;
-    const current = (id) => (id === S.route ? 'page' : null);
     const topbar = el('header', { class: 'topbar' }, [
       el('div', { class: 'topbar-row' }, [
         el('a', { class: 'brand', attrs: { href: '#/' + BRAND.app.home } }, [
@@ -775,17 +785,12 @@
           el(
             'nav',
             { class: 'tabs', attrs: { 'aria-label': 'Screens' } },
-            tabs.map((tab) =>
-              el('a', { class: 'tab', attrs: { href: '#/' + tab.id, 'aria-current': current(tab.id) } }, [
-                icon(tab.icon),
-                el('span', { class: 'tab-label', text: tab.name }),
-              ]),
-            ),
+            tabLinks('tab', (tab) => el('span', { class: 'tab-label', text: tab.name })),
           ),
         el('div', { class: 'topbar-end' }, [
           privacyButton(),
           isReady &&
-            el('a', { class: 'btn numbers-btn', attrs: { href: '#/numbers', 'aria-current': current('numbers') } }, [
+            el('a', { class: 'btn numbers-btn', attrs: { href: '#/numbers', 'aria-current': currentPage('numbers') } }, [
               icon('numbers'),
               el('span', { class: 'numbers-label', text: 'Your numbers' }),
             ]),
@@ -799,12 +804,7 @@
       el(
         'nav',
         { class: 'bottombar', attrs: { 'aria-label': 'Screens (bottom bar)' } },
-        tabs.map((tab) =>
-          el('a', { class: 'bottom-tab', attrs: { href: '#/' + tab.id, 'aria-current': current(tab.id) } }, [
-            icon(tab.icon),
-            el('span', { text: tab.short }),
-          ]),
-        ),
+        tabLinks('bottom-tab', (tab) => el('span', { text: tab.short })),
       );
     const busy = el('div', { class: 'busy-toast', attrs: { role: 'status', 'aria-live': 'polite', hidden: true } }, [
       el('span', { class: 'spinner', attrs: { 'aria-hidden': 'true' } }),
@@ -1389,7 +1389,13 @@
           failed((answer && answer.error) || 'Opening failed.');
           return;
         }
-        const content = JSON.parse(answer.plain);
+        let content;
+        try {
+          content = JSON.parse(answer.plain);
+        } catch {
+          failed("The file opened, but what it holds isn't a Kestrova household.");
+          return;
+        }
         const household = isRecord(content) && isRecord(content.household) ? content.household : {};
         load({ ...blankHousehold(), ...household });
         close();
