@@ -1382,8 +1382,13 @@
 // one is live: a new answer (quick plan, full plan, backtest) redraws it
 // whole, so no screen mixes figures from two runs.
 (function (scope) {
+  // The credit of the published yearly market series, shared with the
+  // handouts.
+  const HISTORY_CREDIT = 'the yearly series published by Aswath Damodaran, NYU Stern';
+  if (typeof module === 'object' && module.exports) module.exports.HISTORY_CREDIT = HISTORY_CREDIT;
   if (!scope.document) return;
   const SV = scope.SV;
+  SV.HISTORY_CREDIT = HISTORY_CREDIT;
   const Charts = scope.Charts;
   const { el, icon, button, money, signed, pct, compact, cap } = SV;
   const S = SV.S;
@@ -1879,7 +1884,6 @@
   // ---------------------------------------------------------------------
   // The lifetime view
 
-  const CREDIT = 'the yearly series published by Aswath Damodaran, NYU Stern';
   const MARKET_KEYS = ['2008', '1966', '1929', '2000'];
 
   function drawLife(main, rep) {
@@ -1931,7 +1935,7 @@
           redraw();
         },
       ),
-      el('p', { class: 'small', text: bt ? 'Real returns and inflation from those years on (' + CREDIT + ', then the steady assumption.)' : 'Loading market history\u2026' }),
+      el('p', { class: 'small', text: bt ? 'Real returns and inflation from those years on (' + HISTORY_CREDIT + ', then the steady assumption.)' : 'Loading market history\u2026' }),
     );
     screen.append(controls);
 
@@ -2026,4 +2030,322 @@
   SV.screens.map = resultScreen(drawMap);
   SV.screens.life = resultScreen((main, rep, cleanup) => cleanup.push(drawLife(main, rep)));
   SV.resultScreen = resultScreen;
+})(typeof window === 'object' ? window : globalThis);
+
+// ---------------------------------------------------------------------------
+// The checklist: this year's steps in the order they fall due, each ticked
+// off on the device (a convenience that never changes the plan). The steps
+// are worked out as plain data, so Node's tests read them too; the page
+// draws them.
+(function (scope) {
+  const inNode = typeof module === 'object' && module.exports;
+  // eslint-disable-next-line no-undef
+  const F = inNode ? require('./app.js') : scope.SV;
+  const { money } = F;
+
+  const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
+  const today = (row, key) => (Number(row[key]) || 0) / (Number(row.idx) || 1);
+
+  // "April 15, 2026" as that day's midnight; null when unreadable.
+  function dueDate(text) {
+    const m = /^([A-Za-z]+) (\d{1,2}), (\d{4})/.exec(String(text || ''));
+    const month = m ? MONTHS.indexOf(m[1]) : -1;
+    return month < 0 ? null : new Date(Number(m[3]), month, Number(m[2]));
+  }
+
+  // "April", "April and June", "April, June and September".
+  function listMonths(months) {
+    if (months.length < 2) return months.join('');
+    return months.slice(0, -1).join(', ') + ' and ' + months[months.length - 1];
+  }
+
+  // The safe harbor's quarters against the device's date: the ones whose
+  // due date is before today are past, caught up in one payment now.
+  function paymentSchedule(quarters, now) {
+    const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    const past = [];
+    const ahead = [];
+    for (const q of quarters || []) {
+      const due = dueDate(q.due);
+      (due && due < midnight ? past : ahead).push(q);
+    }
+    const months = listMonths(past.map((q) => String(q.due).split(' ')[0]));
+    const rows = [];
+    if (past.length) rows.push({ label: 'Now (catch-up)', amount: past.reduce((s, q) => s + (Number(q.amount) || 0), 0) });
+    for (const q of ahead) rows.push({ label: q.due, amount: Number(q.amount) || 0 });
+    const sentence = past.length ? 'The ' + months + (past.length === 1 ? ' due date has passed' : ' due dates have passed') : '';
+    return { past, ahead, months, rows, sentence };
+  }
+
+  // This year's conversion split by person, each part above $500.
+  function convertParts(rep) {
+    const a = rep.action || {};
+    const names = rep.names || [];
+    return (a.convert_each || [])
+      .map((v, i) => ({ v: Number(v) || 0, name: names[i] }))
+      .filter((p) => p.v > 500)
+      .map((p) => money(p.v) + ' from ' + F.whose(p.name) + ' traditional IRA');
+  }
+
+  // Claims not yet made.
+  const openClaims = (a) => (a.claims || []).filter((c) => !c.already);
+
+  // The steps, each {title, blocks}; a block is {big}, {p: [text or {b}]},
+  // {small}, {schedule: rows}, {accounts: row} or {button: 'cpa'|'playbook'}.
+  function checklistSteps(rep, h, now) {
+    const a = rep.action || {};
+    const hb = rep.harbor || {};
+    const y0 = (rep.years || [])[0] || {};
+    const year = a.year;
+    const steps = [];
+    const add = (title, blocks) => steps.push({ title, blocks: blocks.filter(Boolean) });
+
+    const inherited = today(y0, 'inherited') > 500;
+    const cashOut = today(y0, 'cash_out');
+    const moneyStep = a.sell > 0 || cashOut > 0;
+    const rmdStep = a.rmd > 0 || a.qcd > 0;
+
+    if (inherited) {
+      const req = today(y0, 'inherited_req');
+      add('Inherited IRA withdrawal', [
+        { big: money(today(y0, 'inherited')) },
+        {
+          p: [
+            'Before December 31, ' + year + ', ask the custodian of the inherited IRA (the account titled as inherited, not your own IRA) for a distribution of ' +
+              money(today(y0, 'inherited')) + '.' +
+              (req > 1 ? ' ' + money(req) + ' of it is the required minimum; missing a required minimum costs a 25% excise tax (10% if corrected quickly).' : ''),
+          ],
+        },
+        { accounts: y0 },
+      ]);
+    }
+    if (a.convert > 500) {
+      const here = steps.length + 1;
+      const covered = here + 1 + (moneyStep ? 0 : rmdStep ? 1 : 0);
+      const parts = convertParts(rep);
+      add('Convert to Roth', [
+        { big: money(a.convert) },
+        {
+          p: [
+            'Before December 31, ' + year + ', ask your IRA custodian to convert ' + (parts.length ? parts.join(' and ') : money(a.convert)) +
+              ' to the Roth IRA in the same name. In-kind (moving the shares) or cash both work.',
+          ],
+        },
+        { p: [{ b: 'Withhold $0 from the conversion itself' }, ' so every dollar lands in the Roth. The tax is covered in step ' + covered + '.'] },
+      ]);
+    } else {
+      add('No Roth conversion this year', [{ p: ["The map shows why: this year's next dollar costs more than leaving it for later."] }]);
+    }
+    if (moneyStep) {
+      const keep = Number((rep.plan || {}).keep ?? 1);
+      add('Money for spending and taxes', [
+        a.sell > 0 && {
+          p: [
+            'Sell about ' + money(a.sell) + ' from your brokerage account, choosing the lots with the most cost basis first (specific identification). That realizes about ' +
+              money(a.gains) + ' of gains, already counted in your tax.',
+          ],
+        },
+        cashOut > 0 && { p: ['Use ' + money(cashOut) + ' from cash and savings.'] },
+        keep < 1 && { p: ['Keep your oldest, most-gained shares: at death they get a step-up in cost basis and your heirs owe nothing on those gains.'] },
+        {
+          small:
+            'Mutual funds on \u201caverage cost\u201d can\u2019t pick lots. Before selling, ask your custodian to switch future sales to specific identification (Vanguard, Fidelity and Schwab all allow it).',
+        },
+      ]);
+    }
+    if (rmdStep) {
+      add('Required withdrawals', [
+        { p: ['Take at least ' + money(a.rmd) + ' in required minimum distributions this year.'] },
+        a.qcd > 0 && {
+          p: [
+            'Send ' + money(a.qcd) +
+              ' of it straight from the IRA to charity (a qualified charitable distribution). It counts toward the requirement and is never taxed, which also keeps your Medicare income lower.',
+          ],
+        },
+      ]);
+    }
+    if (hb.no_penalty) {
+      add('Avoid the IRS underpayment penalty', [
+        { p: ['Your ' + year + ' federal tax (' + money(hb.tax) + ") is covered closely enough by what's been paid that no penalty applies."] },
+      ]);
+    } else {
+      const plan = paymentSchedule(hb.quarters || [], now);
+      const owed = hb.still_needed > 0;
+      add('Avoid the IRS underpayment penalty', [
+        {
+          p: [
+            'Your ' + year + ' federal tax is about ' + money(hb.tax) + '. To owe no penalty you need ' + money(hb.required) + ' paid in during the year: ' + hb.rule + '.' +
+              (hb.paid > 0 ? " You've paid " + money(hb.paid) + ' so far.' : ''),
+          ],
+        },
+        owed && { big: money(hb.still_needed) },
+        owed && {
+          p: [
+            { b: 'Easiest: ' },
+            'in December, take an IRA distribution and have ' + money(hb.withhold) +
+              ' withheld for federal tax (Form W-4R). The IRS treats IRA withholding as paid evenly through the year, so it covers the earlier quarters too.',
+          ],
+        },
+        owed && plan.rows.length && { p: [{ b: plan.past.length ? 'Or pay estimated tax ' : 'Or pay it in four parts ' }, '(IRS Direct Pay, Form 1040-ES):'] },
+        owed && plan.rows.length && { schedule: plan.rows },
+        owed && plan.past.length && {
+          p: [plan.sentence + '. A payment made now still counts, but the IRS adds a small charge for the days it was late; withholding from an IRA distribution avoids that.'],
+        },
+        hb.at_filing > 0 && { p: ['The rest, about ' + money(hb.at_filing) + ', is due with your return in April ' + (year + 1) + '.'] },
+        hb.known_prior === false && {
+          p: ["Add last year's total tax (Form 1040 line 24) in Your numbers: paying 100% of it (110% above $150,000 AGI) can be a smaller safe amount."],
+        },
+      ]);
+    }
+    for (const c of openClaims(a)) {
+      add(c.name + ': Social Security', [
+        {
+          p: [
+            'Plan to claim at ' + F.ageText(c.months) + ', in ' + c.year + ': about ' + money(c.monthly) +
+              "/month in today's dollars. Apply online at ssa.gov up to four months before you want the first check.",
+          ],
+        },
+      ]);
+    }
+    const planned = (h.people || []).slice(0, h.married ? 2 : 1);
+    const onMedicare = a.medicare_on ?? planned.some((p) => a.medicare_year - (Number(p.birth_year) || 0) >= 65);
+    if (onMedicare) {
+      const tier = Number(a.medicare_tier) || 0;
+      const room = Number(a.medicare_room) || 0;
+      add('Medicare, two years out', [
+        {
+          p: [
+            'Your ' + year + ' income sets your ' + a.medicare_year + ' Medicare premiums. ' +
+              (tier > 0
+                ? "The plan's income lands in surcharge tier " + tier + ' of 5' + (tier < 5 && room > 0 ? ', ' + money(room) + ' below the next one' : '')
+                : "The plan's income stays under the first surcharge line" + (room > 0 ? ', ' + money(room) + ' below it' : '')) +
+              '.',
+          ],
+        },
+        (h.opts || {}).ssa44 !== false && { small: 'Stopped working, or lost a spouse, in the last two years? File Form SSA-44 so Medicare uses your lower recent income.' },
+      ]);
+    }
+    add('Hand it to your CPA', [
+      { p: ['A two-page summary with the numbers, the reasons and the IRS rules behind them, so your CPA can check it in minutes.'] },
+      { button: 'cpa' },
+    ]);
+    if (h.married) {
+      add('If one of you dies first', [
+        {
+          p: [
+            "The Spouse Continuity Playbook: five plain-English pages with the survivor's monthly paycheck rules, the widow's tax trap in your numbers, the Form SSA-44 Medicare appeal step by step, and a brief for your CPA. Keep it with your will.",
+          ],
+        },
+        { button: 'playbook' },
+      ]);
+    }
+    return steps;
+  }
+
+  const pure = { paymentSchedule, checklistSteps, convertParts, openClaims };
+
+  if (inNode) {
+    Object.assign(module.exports, pure);
+    return;
+  }
+  if (!scope.document) return;
+
+  // =====================================================================
+  // In the page
+
+  const SV = scope.SV;
+  const { el, icon, button } = SV;
+  const S = SV.S;
+  Object.assign(SV, pure);
+
+  const DONE_KEY = 'sv-done-' + scope.BRAND.id;
+  const tickKey = (title) => SV.YEAR + ':' + title;
+  const ticks = () => {
+    const stored = SV.store.read(DONE_KEY);
+    return stored && typeof stored === 'object' ? stored : {};
+  };
+
+  // Cards the app module adds after the steps: functions of the report.
+  SV.checklistCards = [];
+
+  const BUTTONS = {
+    cpa: ['Get the CPA packet (PDF)', () => SV.cpaPacket()],
+    playbook: ['Get the playbook (PDF)', () => SV.playbook()],
+  };
+
+  // A button that shows its work while the handout is made.
+  function handoutButton(label, run) {
+    const btn = button(label, {
+      class: 'btn',
+      on: {
+        click: async () => {
+          SV.busyBtn(btn, label);
+          try {
+            await run();
+          } finally {
+            SV.idleBtn(btn);
+          }
+        },
+      },
+    }, [icon('file'), el('span', { text: label })]);
+    return btn;
+  }
+  SV.handoutButton = handoutButton;
+
+  function block(b) {
+    if (b.big) return el('p', { class: 'cl-big fig', text: b.big });
+    if (b.p) return el('p', {}, b.p.map((seg) => (typeof seg === 'string' ? seg : el('strong', { text: seg.b }))));
+    if (b.small) return el('p', { class: 'small', text: b.small });
+    if (b.schedule) {
+      return el('table', { class: 'cl-schedule' }, [
+        el('tbody', {}, b.schedule.map((row) => el('tr', {}, [el('th', { attrs: { scope: 'row' }, text: row.label }), el('td', { class: 'fig', text: SV.money(row.amount) })]))),
+      ]);
+    }
+    if (b.accounts) {
+      const line = SV.inheritedLines(b.accounts);
+      return line ? el('p', { class: 'small', text: line }) : null;
+    }
+    if (b.button) return handoutButton(...BUTTONS[b.button]);
+    return null;
+  }
+
+  function stepCard(step, number) {
+    const key = tickKey(step.title);
+    const mark = el('button', { class: 'cl-num', attrs: { type: 'button' } });
+    const item = el('li', { class: 'card cl-step' }, [mark, el('div', { class: 'cl-body' }, [el('h2', { class: 'cl-title', text: step.title }), ...step.blocks.map(block)])]);
+    const show = (done) => {
+      item.classList.toggle('done', done);
+      mark.setAttribute('aria-pressed', String(done));
+      mark.setAttribute('aria-label', (done ? 'Done (select again to undo): ' : 'Mark as done: ') + step.title);
+      mark.replaceChildren(done ? icon('check') : el('span', { text: String(number) }));
+    };
+    mark.addEventListener('click', () => {
+      const done = mark.getAttribute('aria-pressed') !== 'true';
+      const all = ticks();
+      if (done) all[key] = 1;
+      else delete all[key];
+      SV.store.write('device', DONE_KEY, all);
+      show(done);
+    });
+    show(ticks()[key] === 1);
+    return item;
+  }
+
+  function drawChecklist(main, rep) {
+    const year = (rep.action || {}).year || SV.YEAR;
+    const steps = checklistSteps(rep, S.h, new Date());
+    main.append(
+      el('section', { class: 'screen screen-checklist' }, [
+        el('header', { class: 'head' }, [
+          el('p', { class: 'eyebrow', text: 'November checklist \u00b7 ' + year }),
+          el('h1', { class: 'title', text: 'Do it right, before December 31' }),
+          el('p', { class: 'lede', text: "The plan only pays if it's carried out. Here is exactly what to do this year, in order." }),
+        ]),
+        el('ol', { class: 'cl-steps' }, steps.map((step, i) => stepCard(step, i + 1))),
+        ...SV.checklistCards.map((card) => card(rep)),
+      ]),
+    );
+  }
+
+  SV.screens.checklist = SV.resultScreen(drawChecklist);
 })(typeof window === 'object' ? window : globalThis);
