@@ -106,3 +106,35 @@
 
   SV.screens.start = drawStart;
 })(window);
+
+// ---------------------------------------------------------------------------
+// The full multi-year plan as a PDF, and its card after the checklist's
+// steps.
+(function (scope) {
+  const SV = scope.SV;
+
+  // Made from the answers already on screen; nothing without a report.
+  async function planPdf() {
+    const S = SV.S;
+    if (!S.rep) return;
+    let bytes;
+    try {
+      bytes = SV.pdf.planDocument({ rep: S.rep, h: S.h, bt: S.bt, date: new Date() }).build();
+    } catch (e) {
+      SV.toast('The plan PDF could not be made.');
+      return;
+    }
+    await SV.download(SV.pdf.planName((S.rep.action || {}).year || SV.YEAR), bytes, 'application/pdf');
+  }
+  SV.planPdf = planPdf;
+
+  SV.checklistCards.push(() =>
+    SV.card('The full multi-year plan', null, [
+      SV.el('p', {
+        class: 'muted',
+        text: "Every year's conversion, withdrawal, tax and Medicare tier, the comparison with the usual rules, and the reasoning, in one PDF.",
+      }),
+      SV.handoutButton('Download the full plan (PDF)', planPdf),
+    ], 'cl-plan'),
+  );
+})(window);
