@@ -1,0 +1,247 @@
+// The checklist in Debian's Chromium against `kestrova --serve 0` with the
+// real engine, on a device whose date is fixed at June 20, 2026 (two
+// estimated-tax due dates passed); the three handouts it saves are opened
+// with real PDF readers (poppler's pdfinfo, pdftotext and pdftoppm, and
+// qpdf --check) and their pages kept as pictures under build/.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { before, describe, test } from 'node:test';
+
+import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
+
+const require = createRequire(import.meta.url);
+const app = require('../../dist-desktop/moravel/assets/app.js');
+const screens = require('../../dist-desktop/moravel/assets/screens.js');
+
+const SAMPLES = ['tom', 'ken', 'ruth'];
+const DEVICE_DATE = new Date(2026, 5, 20, 10, 0, 0);
+const pdfDir = join(buildDir, 'e2e/pdf');
+mkdirSync(pdfDir, { recursive: true });
+
+const shared = session();
+const pages = {};
+
+before(async () => {
+  await Promise.all(
+    SAMPLES.map(async (id) => {
+      const page = await shared.fresh();
+      await page.clock.setFixedTime(DEVICE_DATE);
+      await booted(page, '#/sample/' + id);
+      await planned(page);
+      await page.waitForFunction(() => SV.S.bt && !SV.S.busy, null, { timeout: 180000 });
+      await show(page, 'checklist');
+      pages[id] = page;
+    }),
+  );
+});
+
+async function show(page, route) {
+  await page.evaluate((r) => SV.go(r), route);
+  await page.waitForFunction((r) => SV.S.route === r && document.querySelector('.screen-' + r), route);
+}
+
+// The steps as drawn: number (or "done"), title, pressed state, label.
+const drawnSteps = (page) =>
+  page.$$eval('.cl-step', (items) =>
+    items.map((li) => {
+      const btn = li.querySelector('.cl-num');
+      return { mark: btn.textContent, title: li.querySelector('.cl-title').textContent, pressed: btn.getAttribute('aria-pressed'), label: btn.getAttribute('aria-label') };
+    }),
+  );
+
+// Opens a saved PDF with the readers; answers its text with white space
+// folded.
+function readPdf(file, pageCount) {
+  const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' });
+  assert.equal(info.status, 0, info.stderr);
+  assert.equal(info.stderr, '', 'pdfinfo reports no error');
+  assert.match(info.stdout, new RegExp('^Pages:\\s+' + pageCount + '$', 'm'));
+  assert.match(info.stdout, /^Page size:\s+612 x 792 pts \(letter\)$/m);
+  const check = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
+  assert.match(check.stdout, /No syntax or stream encoding errors found/);
+  const render = spawnSync('pdftoppm', ['-r', '60', '-png', file, file.replace(/\.pdf$/, '')], { encoding: 'utf8' });
+  assert.equal(render.status, 0, render.stderr);
+  assert.equal(render.stderr, '');
+  return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+}
+
+// Presses a handout button and keeps what the browser saves.
+async function save(page, label, file) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), page.getByRole('button', { name: label }).click()]);
+  const path = join(pdfDir, file);
+  await download.saveAs(path);
+  return { name: download.suggestedFilename(), path };
+}
+
+describe('the checklist with each sample', () => {
+  for (const id of SAMPLES) {
+    test(`${id}: this year's steps in order, the schedule with two due dates passed, and the three handouts`, async () => {
+      const page = pages[id];
+      const { rep, h } = await page.evaluate(() => ({ rep: SV.S.rep, h: SV.S.h }));
+      const a = rep.action;
+      const want = screens.checklistSteps(rep, h, DEVICE_DATE).map((s) => s.title);
+      const steps = await drawnSteps(page);
+      assert.deepEqual(steps.map((s) => s.title), want);
+      steps.forEach((s, i) => {
+        assert.equal(s.mark, String(i + 1));
+        assert.equal(s.pressed, 'false');
+        assert.equal(s.label, 'Mark as done: ' + s.title);
+      });
+      assert.equal(await page.locator('.screen-checklist .eyebrow').innerText(), 'November checklist \u00b7 ' + a.year);
+      assert.equal(want.includes('If one of you dies first'), h.married);
+      if (a.convert > 500) assert.equal(want[0], 'Convert to Roth');
+      for (const c of a.claims.filter((x) => !x.already)) assert.ok(want.includes(c.name + ': Social Security'));
+
+      const penalty = page.locator('.cl-step', { hasText: 'Avoid the IRS underpayment penalty' });
+      if (!rep.harbor.no_penalty && rep.harbor.still_needed > 0) {
+        const q = rep.harbor.quarters;
+        const rows = await penalty.locator('.cl-schedule tr').allInnerTexts();
+        assert.deepEqual(rows.map((r) => r.replace(/\s+/g, ' ').trim()), [
+          'Now (catch-up) ' + app.money(q[0].amount + q[1].amount),
+          q[2].due + ' ' + app.money(q[2].amount),
+          q[3].due + ' ' + app.money(q[3].amount),
+        ]);
+        assert.match(await penalty.innerText(), /The April and June due dates have passed\. A payment made now still counts/);
+      }
+
+      const year = a.year;
+      const expectFigures = (text) => {
+        assert.ok(text.includes(app.money(a.total_tax)), 'total tax ' + app.money(a.total_tax));
+        if (a.convert > 500) assert.ok(text.includes(app.money(a.convert)), 'conversion ' + app.money(a.convert));
+      };
+
+      const cpa = await save(page, 'Get the CPA packet (PDF)', `${id}-cpa.pdf`);
+      assert.equal(cpa.name, `Kestrova CPA review packet ${year}.pdf`);
+      const cpaText = readPdf(cpa.path, 2);
+      for (const s of ['Two-page CPA review packet', `Actions in this plan for ${year}`, `Projected ${year} Form 1040 (whole dollars)`, `${year} projection, line by line`, 'Rules applied', 'Page 2 of 2']) {
+        assert.ok(cpaText.includes(s), s);
+      }
+      expectFigures(cpaText);
+      assert.ok(cpaText.includes('Total federal tax (line 24a) ' + app.money(a.fed)) || cpaText.includes(app.money(a.fed)));
+
+      const plan = await save(page, 'Download the full plan (PDF)', `${id}-plan.pdf`);
+      assert.equal(plan.name, `Kestrova full plan ${year}.pdf`);
+      const planText = readPdf(plan.path, 9);
+      for (const s of ['Full Multi-Year Plan', `The ${year} checklist`, 'Roth conversions by year', 'Savings by tax type over time', 'Medicare premiums and income lines', 'Social Security', 'Year by year', 'Page 9 of 9']) {
+        assert.ok(planText.includes(s), s);
+      }
+      expectFigures(planText);
+
+      if (h.married) {
+        const book = await save(page, 'Get the playbook (PDF)', `${id}-playbook.pdf`);
+        assert.equal(book.name, 'Kestrova Spouse Continuity Playbook.pdf');
+        const bookText = readPdf(book.path, 5);
+        for (const s of ['Spouse Continuity Playbook', 'The monthly paycheck rule', 'The widow\u2019s tax trap', 'Medicare surcharge appeal (Form SSA-44)', 'Brief for our CPA', 'Page 5 of 5']) {
+          assert.ok(bookText.includes(s), s);
+        }
+      } else {
+        assert.equal(await page.getByRole('button', { name: 'Get the playbook (PDF)' }).count(), 0);
+        // Called anyway, it makes nothing.
+        const before = await page.evaluate(() => document.querySelectorAll('a[download]').length);
+        await page.evaluate(() => SV.playbook());
+        assert.equal(await page.evaluate(() => document.querySelectorAll('a[download]').length), before);
+      }
+      assert.deepEqual(page.problems, []);
+    });
+  }
+});
+
+describe('ticking steps off', () => {
+  test('a tick is stored under the year and the title at once, and survives leaving and a new answer', async () => {
+    const page = pages.tom;
+    const first = page.locator('.cl-step').first();
+    const title = await first.locator('.cl-title').innerText();
+    await first.locator('.cl-num').click();
+    assert.equal(await first.locator('.cl-num').getAttribute('aria-pressed'), 'true');
+    assert.equal(await first.locator('.cl-num').getAttribute('aria-label'), 'Done (select again to undo): ' + title);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('sv-done-moravel'))), { ['2026:' + title]: 1 });
+    await show(page, 'overview');
+    await show(page, 'checklist');
+    assert.equal(await page.locator('.cl-step.done .cl-title').innerText(), title);
+    await page.evaluate(() => SV.emit());
+    assert.equal(await page.locator('.cl-step').first().locator('.cl-num').getAttribute('aria-pressed'), 'true');
+    // A different tax-year version keeps its own ticks.
+    await page.evaluate((t) => localStorage.setItem('sv-done-moravel', JSON.stringify({ ['2025:' + t]: 1 })), title);
+    await page.evaluate(() => SV.rerender());
+    assert.equal(await page.locator('.cl-step.done').count(), 0);
+  });
+
+  test('a device store that refuses writes keeps a tick only until the step is drawn again', async () => {
+    const page = pages.ruth;
+    await page.evaluate(() => {
+      localStorage.removeItem('sv-done-moravel');
+      Storage.prototype.setItem = () => {
+        throw new DOMException('refused', 'QuotaExceededError');
+      };
+    });
+    const mark = page.locator('.cl-step').first().locator('.cl-num');
+    await mark.click();
+    assert.equal(await mark.getAttribute('aria-pressed'), 'true');
+    await page.evaluate(() => SV.rerender());
+    assert.equal(await page.locator('.cl-step').first().locator('.cl-num').getAttribute('aria-pressed'), 'false');
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+describe('step numbers', () => {
+  // The sample's own report with this year's moves changed.
+  async function withMoves(page, moves) {
+    await page.evaluate((m) => {
+      const rep = structuredClone(SV.S.rep);
+      Object.assign(rep.action, m.action);
+      Object.assign(rep.years[0], m.row);
+      SV.S.rep = rep;
+      SV.rerender();
+    }, moves);
+    return drawnSteps(page);
+  }
+  const convertStep = (page) => page.locator('.cl-step', { hasText: 'Convert to Roth' }).innerText();
+
+  test('the numbering cases', async () => {
+    const page = pages.ken;
+    const real = await page.evaluate(() => SV.S.rep);
+    try {
+      const none = await withMoves(page, { action: { convert: 0, sell: 0, rmd: 0, qcd: 0 }, row: { cash_out: 0, inherited: 0 } });
+      assert.deepEqual(none.slice(0, 2).map((s) => s.mark + ' ' + s.title), ['1 No Roth conversion this year', '2 Avoid the IRS underpayment penalty']);
+      await withMoves(page, { action: { convert: 50000, sell: 20000, rmd: 0, qcd: 0 }, row: { cash_out: 0, inherited: 0 } });
+      assert.match(await convertStep(page), /The tax is covered in step 2\./);
+      await withMoves(page, { action: { convert: 50000, sell: 0, rmd: 0, qcd: 0 }, row: { cash_out: 0, inherited: 0 } });
+      assert.match(await convertStep(page), /The tax is covered in step 2\./);
+      const rmd = await withMoves(page, { action: { convert: 50000, sell: 0, rmd: 30000, qcd: 0 }, row: { cash_out: 0, inherited: 0 } });
+      assert.match(await convertStep(page), /The tax is covered in step 3\./);
+      assert.equal(rmd[2].title, 'Avoid the IRS underpayment penalty');
+      const inh = await withMoves(page, { action: { convert: 50000, sell: 20000, rmd: 0, qcd: 0 }, row: { cash_out: 0, inherited: 30000, inherited_req: 0 } });
+      assert.equal(inh[0].title, 'Inherited IRA withdrawal');
+      assert.match(await convertStep(page), /The tax is covered in step 3\./);
+    } finally {
+      await page.evaluate((rep) => {
+        SV.S.rep = rep;
+        SV.rerender();
+      }, real);
+    }
+  });
+});
+
+describe('how it looks', () => {
+  test('no serious axe finding in either theme; pictures at 1,320 and 420 pixels, light and dark', async () => {
+    for (const id of ['tom', 'ruth']) {
+      const page = pages[id];
+      for (const scheme of ['light', 'dark']) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await page.waitForFunction((s) => (document.documentElement.getAttribute('data-theme') === 'dark') === (s === 'dark'), scheme);
+        for (const width of [1320, 420]) {
+          await page.setViewportSize({ width, height: width === 420 ? 900 : 1400 });
+          if (width === 1320) assert.deepEqual(await seriousViolations(page), [], `${id} ${scheme}`);
+          await screenshot(page, `checklist-${id}-${width}-${scheme}`);
+        }
+      }
+      await page.emulateMedia({ colorScheme: 'light' });
+      await page.setViewportSize({ width: 1320, height: 900 });
+      assert.deepEqual(page.problems, []);
+    }
+  });
+});
