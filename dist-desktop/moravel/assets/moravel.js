@@ -117,13 +117,7 @@
   async function planPdf() {
     const S = SV.S;
     if (!S.rep) return;
-    let bytes;
-    try {
-      bytes = SV.pdf.planDocument({ rep: S.rep, h: S.h, bt: S.bt, date: new Date() }).build();
-    } catch (e) {
-      SV.toast('The plan PDF could not be made.');
-      return;
-    }
+    const bytes = SV.pdf.planDocument({ rep: S.rep, h: S.h, bt: S.bt, date: new Date() }).build();
     await SV.download(SV.pdf.planName((S.rep.action || {}).year || SV.YEAR), bytes, 'application/pdf');
   }
   SV.planPdf = planPdf;
@@ -135,6 +129,6 @@
         text: "Every year's conversion, withdrawal, tax and Medicare tier, the comparison with the usual rules, and the reasoning, in one PDF.",
       }),
       SV.handoutButton('Download the full plan (PDF)', planPdf),
-    ], 'cl-plan'),
+    ]),
   );
 })(window);
