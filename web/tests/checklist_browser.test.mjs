@@ -52,13 +52,13 @@ const drawnSteps = (page) =>
     }),
   );
 
-// Opens a saved PDF with the readers; answers its text with white space
-// folded.
-function readPdf(file, pageCount) {
+// Opens a saved PDF with the readers; answers its page count and its text
+// with white space folded.
+function readPdf(file) {
   const info = spawnSync('pdfinfo', [file], { encoding: 'utf8' });
   assert.equal(info.status, 0, info.stderr);
   assert.equal(info.stderr, '', 'pdfinfo reports no error');
-  assert.match(info.stdout, new RegExp('^Pages:\\s+' + pageCount + '$', 'm'));
+  const pages = Number(/^Pages:\s+(\d+)$/m.exec(info.stdout)[1]);
   assert.match(info.stdout, /^Page size:\s+612 x 792 pts \(letter\)$/m);
   const check = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
   assert.equal(check.status, 0, check.stdout + check.stderr);
@@ -66,7 +66,9 @@ function readPdf(file, pageCount) {
   const render = spawnSync('pdftoppm', ['-r', '60', '-png', file, file.replace(/\.pdf$/, '')], { encoding: 'utf8' });
   assert.equal(render.status, 0, render.stderr);
   assert.equal(render.stderr, '');
-  return execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+  assert.ok(text.includes(`Page ${pages} of ${pages}`));
+  return { pages, text };
 }
 
 // Presses a handout button and keeps what the browser saves.
@@ -91,7 +93,7 @@ describe('the checklist with each sample', () => {
         assert.equal(s.pressed, 'false');
         assert.equal(s.label, 'Mark as done: ' + s.title);
       });
-      assert.equal(await page.locator('.screen-checklist .eyebrow').innerText(), 'November checklist \u00b7 ' + a.year);
+      assert.equal(await page.locator('.screen-checklist .eyebrow').textContent(), 'November checklist \u00b7 ' + a.year);
       assert.equal(want.includes('If one of you dies first'), h.married);
       if (a.convert > 500) assert.equal(want[0], 'Convert to Roth');
       for (const c of a.claims.filter((x) => !x.already)) assert.ok(want.includes(c.name + ': Social Security'));
@@ -116,17 +118,20 @@ describe('the checklist with each sample', () => {
 
       const cpa = await save(page, 'Get the CPA packet (PDF)', `${id}-cpa.pdf`);
       assert.equal(cpa.name, `Kestrova CPA review packet ${year}.pdf`);
-      const cpaText = readPdf(cpa.path, 2);
-      for (const s of ['Two-page CPA review packet', `Actions in this plan for ${year}`, `Projected ${year} Form 1040 (whole dollars)`, `${year} projection, line by line`, 'Rules applied', 'Page 2 of 2']) {
+      const { pages: cpaPages, text: cpaText } = readPdf(cpa.path);
+      assert.equal(cpaPages, 2);
+      for (const s of ['Two-page CPA review packet', `Actions in this plan for ${year}`, `Projected ${year} Form 1040 (whole dollars)`, `${year} projection, line by line`, 'Rules applied']) {
         assert.ok(cpaText.includes(s), s);
       }
       expectFigures(cpaText);
-      assert.ok(cpaText.includes('Total federal tax (line 24a) ' + app.money(a.fed)) || cpaText.includes(app.money(a.fed)));
+      assert.ok(cpaText.includes('Total federal tax (line 24a) ' + app.money(a.fed)));
 
       const plan = await save(page, 'Download the full plan (PDF)', `${id}-plan.pdf`);
       assert.equal(plan.name, `Kestrova full plan ${year}.pdf`);
-      const planText = readPdf(plan.path, 9);
-      for (const s of ['Full Multi-Year Plan', `The ${year} checklist`, 'Roth conversions by year', 'Savings by tax type over time', 'Medicare premiums and income lines', 'Social Security', 'Year by year', 'Page 9 of 9']) {
+      // Nine pages, one more where a section runs long (the map's table).
+      const { pages: planPages, text: planText } = readPdf(plan.path);
+      assert.ok(planPages >= 9 && planPages <= 10, String(planPages));
+      for (const s of ['Full Multi-Year Plan', `The ${year} checklist`, `The next-dollar map (${year})`, 'Roth conversions by year', 'Savings by tax type over time', 'Medicare premiums and income lines', 'Social Security', 'Market history since 1928', 'Year by year']) {
         assert.ok(planText.includes(s), s);
       }
       expectFigures(planText);
@@ -134,8 +139,9 @@ describe('the checklist with each sample', () => {
       if (h.married) {
         const book = await save(page, 'Get the playbook (PDF)', `${id}-playbook.pdf`);
         assert.equal(book.name, 'Kestrova Spouse Continuity Playbook.pdf');
-        const bookText = readPdf(book.path, 5);
-        for (const s of ['Spouse Continuity Playbook', 'The monthly paycheck rule', 'The widow\u2019s tax trap', 'Medicare surcharge appeal (Form SSA-44)', 'Brief for our CPA', 'Page 5 of 5']) {
+        const { pages: bookPages, text: bookText } = readPdf(book.path);
+        assert.equal(bookPages, 5);
+        for (const s of ['Spouse Continuity Playbook', 'The monthly paycheck rule', 'The widow\u2019s tax trap', 'Medicare surcharge appeal (Form SSA-44)', 'Brief for our CPA']) {
           assert.ok(bookText.includes(s), s);
         }
       } else {
@@ -230,6 +236,8 @@ describe('how it looks', () => {
   test('no serious axe finding in either theme; pictures at 1,320 and 420 pixels, light and dark', async () => {
     for (const id of ['tom', 'ruth']) {
       const page = pages[id];
+      // The pictures show a ticked step too.
+      if (id === 'tom') await page.locator('.cl-step').first().locator('.cl-num').click();
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
         await page.waitForFunction((s) => (document.documentElement.getAttribute('data-theme') === 'dark') === (s === 'dark'), scheme);

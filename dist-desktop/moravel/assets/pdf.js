@@ -961,6 +961,7 @@
       doc.kv('Taken from savings each month the year after', month(s.savings_after));
       if (Number(s.rmd_after)) doc.kv('Required IRA withdrawal that year (take by December 31)', money(s.rmd_after));
       doc.kv('Take-home stays', month(book.spend_month), true);
+      doc.down(4);
       doc.para(
         'The larger Social Security check continues and the smaller one stops: ' + F.says(s.survivor, 'receives', 'receive') +
           ' whichever is bigger. Money for spending comes from cash first, then the brokerage shares with the most cost basis, then the IRA, and the Roth last.' +

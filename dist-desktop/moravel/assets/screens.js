@@ -2293,7 +2293,7 @@
   SV.handoutButton = handoutButton;
 
   function block(b) {
-    if (b.big) return el('p', { class: 'cl-big fig', text: b.big });
+    if (b.big) return el('p', { class: 'cl-big', text: b.big });
     if (b.p) return el('p', {}, b.p.map((seg) => (typeof seg === 'string' ? seg : el('strong', { text: seg.b }))));
     if (b.small) return el('p', { class: 'small', text: b.small });
     if (b.schedule) {
