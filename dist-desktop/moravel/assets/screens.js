@@ -2317,7 +2317,7 @@
       item.classList.toggle('done', done);
       mark.setAttribute('aria-pressed', String(done));
       mark.setAttribute('aria-label', (done ? 'Done (select again to undo): ' : 'Mark as done: ') + step.title);
-      mark.replaceChildren(done ? icon('check') : el('span', { text: String(number) }));
+      mark.replaceChildren(done ? icon('ok') : el('span', { text: String(number) }));
     };
     mark.addEventListener('click', () => {
       const done = mark.getAttribute('aria-pressed') !== 'true';
