@@ -156,6 +156,28 @@ describe('the checklist with each sample', () => {
   }
 });
 
+describe('a handout whose engine request fails', () => {
+  test('makes no file and shows the sentence', async () => {
+    const page = pages.ruth;
+    let saved = 0;
+    page.on('download', () => saved++);
+    const real = await page.evaluateHandle(() => Engine.forms);
+    await page.evaluate(() => {
+      Engine.forms = () => Promise.reject(new Error("That year isn't in the plan."));
+    });
+    try {
+      await page.getByRole('button', { name: 'Get the CPA packet (PDF)' }).click();
+      await page.waitForFunction(() => document.querySelector('body > .toast')?.textContent === "That year isn't in the plan.");
+      assert.equal(await page.getByRole('button', { name: 'Get the CPA packet (PDF)' }).isEnabled(), true);
+      assert.equal(saved, 0);
+    } finally {
+      await page.evaluate((forms) => {
+        Engine.forms = forms;
+      }, real);
+    }
+  });
+});
+
 describe('ticking steps off', () => {
   test('a tick is stored under the year and the title at once, and survives leaving and a new answer', async () => {
     const page = pages.tom;

@@ -27,13 +27,15 @@ const doc = (options) => pdf.create({ title: 'T', brand: 'Kestrova', ...options 
 const ELLIPSIS = '\\205';
 
 describe('PDF writer', () => {
-  test('widths of characters 32 to 126 are the Adobe metrics', () => {
+  test('widths of characters 32 to 126 and of Latin-1 are the Adobe metrics', () => {
     const source = readFileSync(new URL('../../dist-desktop/moravel/assets/pdf.js', import.meta.url), 'utf8');
     assert.ok(source.includes(afmTable()), 'regenerate with node scripts/afm-widths.mjs');
     // Spot figures from the metrics: "W" is 944 in Helvetica, 944 bold; "i" 222 / 278.
     assert.equal(pdf.measure('W', 1000), 944);
     assert.equal(pdf.measure('i', 1000), 222);
     assert.equal(pdf.measure('i', 1000, true), 278);
+    assert.equal(pdf.measure('\u00e9', 1000), 556);
+    assert.equal(pdf.measure('\u00df', 1000, true), 611);
   });
 
   const cases = [
@@ -41,6 +43,7 @@ describe('PDF writer', () => {
     ['parentheses and backslash escaped', 'a (b) \\c', 'a \\(b\\) \\\\c'],
     ['extras as octal codes', '\u201cx\u201d \u00bd \u00d7 \u2026', '\\223x\\224 \\275 \\327 \\205'],
     ['an emoji and Chinese dropped', 'a\u{1F600}\u4e2db', 'ab'],
+    ['accented Latin-1 letters kept with their own codes', 'Jos\u00e9 Zo\u00eb', 'Jos\\351 Zo\\353'],
     ['no-break space, tab and line feed as spaces', 'a\u00a0b\tc\nd', 'a b c d'],
   ];
   for (const [name, input, written] of cases) {
