@@ -2311,7 +2311,7 @@
 
   function stepCard(step, number) {
     const key = tickKey(step.title);
-    const mark = el('button', { class: 'cl-num', attrs: { type: 'button' } });
+    const mark = el('button', { class: 'icon-btn cl-num', attrs: { type: 'button' } });
     const item = el('li', { class: 'card cl-step' }, [mark, el('div', { class: 'cl-body' }, [el('h2', { class: 'cl-title', text: step.title }), ...step.blocks.map(block)])]);
     const show = (done) => {
       item.classList.toggle('done', done);
