@@ -11,6 +11,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
   # The page's PNG icons and social card are drawn from SVG in the build.
   librsvg2-bin
+  # The documents tests encrypt a PDF fixture.
+  qpdf
   # The engine as WebAssembly: wasm32-wasi libc, libc++, linker and archiver for clang 16.
   lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32
 )
