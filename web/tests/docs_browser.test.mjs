@@ -6,10 +6,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { basename, join } from 'node:path';
-import { before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 
 import { makeBigCsv, makeFixtures } from './docs_fixtures.mjs';
-import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { booted, buildDir, screenshot, seriousViolations, session } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const docs = require('../../dist-desktop/moravel/assets/docs.js');
@@ -21,12 +21,19 @@ let page;
 before(async () => {
   makeFixtures(dir);
   makeBigCsv(dir);
-  page = await fresh();
+  page = await fresh({ init: () => document.addEventListener('securitypolicyviolation', (e) => console.error('policy: ' + e.violatedDirective + ' ' + e.blockedURI)) });
   await booted(page, '#/sample/tom');
-  await planned(page);
   await page.evaluate(() => (location.hash = '#/numbers/docs'));
   await page.waitForSelector('#sv-sec-docs [data-drop]');
 });
+
+// PDF.js under the page's policy: no script error, no blocked load. (The
+// browser's own error element for broken XML carries a style attribute the
+// policy refuses; nothing of it is shown.)
+after(() => assert.deepEqual(page.problems.filter((p) => !/style-src-attr|inline style/.test(p)), []));
+
+// A test that failed with a dialog open leaves the next one a clean page.
+afterEach(() => page.evaluate(() => SV.closeDialog()));
 
 const card = () => page.locator('.dialog.doc-card');
 const household = () => page.evaluate(() => JSON.stringify(SV.S.h));
@@ -105,7 +112,10 @@ describe('Form 1040', () => {
     await card().getByRole('button', { name: '2025', exact: true }).click();
 
     await card().getByLabel('Adjusted gross income').fill('120,000');
-    const { gen, muni } = await page.evaluate(() => ({ gen: SV.S.gen, muni: SV.S.h.muni }));
+    const { gen, muni } = await page.evaluate(() => {
+      window.answerBefore = SV.S.rep;
+      return { gen: SV.S.gen, muni: SV.S.h.muni };
+    });
     await cardButton('Confirm and use').click();
     await card().waitFor({ state: 'detached' });
     const h = await page.evaluate(() => SV.S.h);
@@ -115,8 +125,8 @@ describe('Form 1040', () => {
       joint: true, wages: 0, agi: 120000, exempt_int: 3400, ira: 60000, pensions: 0, ss_gross: 48000,
       ss_taxable: 40800, cap_gain: 12500, taxable: 86250, total_tax: 10122, withheld: 9000,
     });
-    await page.waitForFunction((g) => SV.S.gen > g, gen);
-    await planned(page);
+    // A new planning run answers with the confirmed figures.
+    await page.waitForFunction((g) => SV.S.gen > g && SV.S.rep && SV.S.rep !== window.answerBefore, gen, { timeout: 120000 });
     assert.deepEqual(await failures(), []);
   });
 

@@ -842,7 +842,7 @@
     else if (kind === 'num') control = SV.ui.numInput(f.value ?? 0, set, { id: rowId, after: f.post, decimals: f.decimals, blankZero: !isFound(f) && !f.est });
     else if (kind === 'seg') control = SV.ui.seg(f.options, f.value, set, { id: rowId });
     else control = el('p', { class: 'doc-info', attrs: { id: rowId }, text: String(f.value) });
-    const node = SV.ui.field(f.label, control, f.help, { class: 'doc-row' });
+    const node = SV.ui.field(f.label, control, f.help, { class: 'doc-row' + (kind === 'seg' || kind === 'info' ? ' doc-wide' : '') });
     if (kind === 'info') node.label.removeAttribute('for');
     const meta = el('div', { class: 'doc-meta' });
     const pill = f.line ? el('span', { class: 'doc-pill' }) : null;
