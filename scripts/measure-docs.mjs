@@ -7,6 +7,7 @@
 //   JavaScript heap while the read holdings are kept, and in Node the heap
 //   kept and the peak resident size of reading the same text.
 //   node scripts/measure-docs.mjs [--runs N] [--build DIR]
+import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -27,6 +28,11 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 const mib = (bytes) => (bytes / 1048576).toFixed(1) + ' MiB';
+
+if (process.argv[2] === '--node-part') {
+  measureInNode(process.argv[3]);
+  process.exit(0);
+}
 
 const dir = path.join(buildDir, 'e2e/docs-fixtures');
 makeFixtures(dir);
@@ -101,20 +107,26 @@ try {
   await browser.close();
   server.stop();
 }
+execFileSync(process.execPath, ['--expose-gc', fileURLToPath(import.meta.url), '--node-part', big], { stdio: 'inherit' });
 
-// The same text in Node's V8, for the peak the page's heap can't report.
-const require = createRequire(import.meta.url);
-const docs = require('../dist-desktop/moravel/assets/docs.js');
-const text = readFileSync(big, 'utf8');
-global.gc?.();
-const before = process.memoryUsage();
-const rssBefore = process.resourceUsage().maxRSS * 1024;
-const from = performance.now();
-const kept = docs.readHoldings(text, new Date());
-const ms = performance.now() - from;
-global.gc?.();
-const after = process.memoryUsage();
-console.log(
-  `Node: readHoldings ${Math.round(ms)} ms for ${kept.holdings.length} rows; heap kept ${mib(after.heapUsed - before.heapUsed)}; ` +
-    `peak resident size grew ${mib(process.resourceUsage().maxRSS * 1024 - rssBefore)} (the text itself ${mib(Buffer.byteLength(text))})`,
-);
+// The same text in Node's V8, in a process of its own, for the peak the
+// page's heap can't report.
+function measureInNode(big) {
+  const require = createRequire(import.meta.url);
+  const docs = require('../dist-desktop/moravel/assets/docs.js');
+  const rssStart = process.resourceUsage().maxRSS * 1024;
+  const text = readFileSync(big, 'utf8');
+  global.gc();
+  const before = process.memoryUsage();
+  const rssBefore = process.resourceUsage().maxRSS * 1024;
+  const from = performance.now();
+  const kept = docs.readHoldings(text, new Date());
+  const ms = performance.now() - from;
+  global.gc();
+  const after = process.memoryUsage();
+  console.log(
+    `Node: readHoldings ${Math.round(ms)} ms for ${kept.holdings.length} rows; heap kept ${mib(after.heapUsed - before.heapUsed)}; ` +
+      `peak resident size ${mib(process.resourceUsage().maxRSS * 1024 - rssStart)} above the start ` +
+      `(${mib(process.resourceUsage().maxRSS * 1024 - rssBefore)} above the text read, ${mib(Buffer.byteLength(text))})`,
+  );
+}

@@ -271,56 +271,59 @@
   // quotes and line ends; a row ends at LF, CR or CRLF.
   function parseCsv(text) {
     const rows = [];
-    const special = /[",\r\n]/g;
     const n = text.length;
     let row = [];
-    let cell = '';
+    let start = 0; // where the unquoted run of the current cell began
+    let quoted = ''; // what quoted parts of the current cell held
     let open = false; // something read since the row began
-    let pos = 0;
-    while (pos < n) {
-      special.lastIndex = pos;
-      const m = special.exec(text);
-      const at = m ? m.index : n;
-      if (at > pos) {
-        cell += text.slice(pos, at);
-        open = true;
-      }
-      if (!m) break;
-      const c = text[at];
-      open = true;
-      if (c === '"') {
-        pos = at + 1;
+    const cell = (end) => {
+      const value = (quoted ? quoted + text.slice(start, end) : text.slice(start, end)).trim();
+      quoted = '';
+      return value;
+    };
+    let i = 0;
+    while (i < n) {
+      const c = text.charCodeAt(i);
+      if (c === 34) {
+        // A quoted part: up to the next lone quote; "" stands for one.
+        quoted += text.slice(start, i);
+        let from = i + 1;
         for (;;) {
-          const q = text.indexOf('"', pos);
+          const q = text.indexOf('"', from);
           if (q < 0) {
-            cell += text.slice(pos);
-            pos = n;
+            quoted += text.slice(from);
+            i = n;
             break;
           }
-          cell += text.slice(pos, q);
-          if (text[q + 1] === '"') {
-            cell += '"';
-            pos = q + 2;
+          quoted += text.slice(from, q);
+          if (text.charCodeAt(q + 1) === 34) {
+            quoted += '"';
+            from = q + 2;
           } else {
-            pos = q + 1;
+            i = q + 1;
             break;
           }
         }
-      } else if (c === ',') {
-        row.push(cell.trim());
-        cell = '';
-        pos = at + 1;
-      } else {
-        row.push(cell.trim());
+        start = i;
+        open = true;
+      } else if (c === 44) {
+        row.push(cell(i));
+        start = ++i;
+        open = true;
+      } else if (c === 10 || c === 13) {
+        row.push(cell(i));
         rows.push(row);
         row = [];
-        cell = '';
         open = false;
-        pos = at + (c === '\r' && text[at + 1] === '\n' ? 2 : 1);
+        i += c === 13 && text.charCodeAt(i + 1) === 10 ? 2 : 1;
+        start = i;
+      } else {
+        i += 1;
+        open = true;
       }
     }
     if (open) {
-      row.push(cell.trim());
+      row.push(cell(n));
       rows.push(row);
     }
     return rows;
@@ -516,14 +519,15 @@
   // ---------------------------------------------------------------------
   // PDF.js, loaded once on first use. Its current builds are ES modules:
   // imported from the page's own origin, with its worker a module worker
-  // from the same place. Nothing in it may fetch or evaluate anything.
+  // from the same place, started once and kept for every later document.
+  // Nothing in it may fetch or evaluate anything.
 
   let pdfjs = null;
   function loadPdfjs() {
     pdfjs ??= import('/assets/vendor/pdfjs-pdf.min.js').then(
       (lib) => {
         lib.GlobalWorkerOptions.workerSrc = '/assets/vendor/pdfjs-pdf.worker.min.js';
-        return lib;
+        return { lib, worker: new lib.PDFWorker({ name: 'documents' }) };
       },
       () => {
         throw failure(SAY.pdfjs);
@@ -560,9 +564,10 @@
   async function read1040(file) {
     const bytes = await fileBytes(file);
     if (!bytes.length) throw failure(SAY.empty);
-    const lib = await loadPdfjs();
+    const { lib, worker } = await loadPdfjs();
     const task = lib.getDocument({
       data: bytes,
+      worker,
       isEvalSupported: false,
       disableFontFace: true,
       useSystemFonts: false,
