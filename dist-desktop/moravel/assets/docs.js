@@ -609,7 +609,7 @@
       source: name + ' \u00b7 Form 1040',
       intro: 'These figures were read from the return. They set Medicare premiums two years later, this year\u2019s underpayment safe harbor, and the starting point for the plan.',
       fields: [
-        { key: 'year', label: 'Tax year of this return', kind: 'seg', options: years.map((y) => [y, String(y)]), value: year, year: true },
+        { key: 'year', label: 'Tax year of this return', kind: 'seg', options: years.map((y) => [y, String(y)]), value: year },
         { key: 'joint', label: 'Filing status', kind: 'seg', options: [[false, 'Single'], [true, 'Married filing jointly']], value: found.joint === null ? !!h.married : found.joint },
         money('wages', 'Wages'),
         money('agi', 'Adjusted gross income'),
@@ -839,9 +839,12 @@
 
   const isFound = (f) => !f.est && f.value !== null && f.value !== undefined && f.value !== '';
 
-  function cardRow(f, values, rowId) {
+  function cardRow(f, values, rowId, changed) {
     const kind = f.kind || 'money';
-    const set = (v) => (values[f.key] = v);
+    const set = (v) => {
+      values[f.key] = v;
+      changed();
+    };
     let control;
     if (kind === 'money') control = SV.ui.moneyInput(f.value ?? 0, set, { id: rowId, unit: f.post });
     else if (kind === 'num') control = SV.ui.numInput(f.value ?? 0, set, { id: rowId, after: f.post, decimals: f.decimals, blankZero: !isFound(f) && !f.est });
@@ -877,15 +880,13 @@
     return new Promise((settle) => {
       const values = Object.fromEntries(card.fields.map((f) => [f.key, f.value]));
       const id = 'sv-doc-' + ++cardSeq;
-      const rows = card.fields.map((f, i) => cardRow(f, values, id + '-' + i));
       // Line numbers follow the tax year chosen on the card.
       const paintLines = () =>
         card.fields.forEach((f, i) => {
           if (rows[i].pill) rows[i].pill.textContent = typeof f.line === 'function' ? f.line(values.year) : f.line;
         });
+      const rows = card.fields.map((f, i) => cardRow(f, values, id + '-' + i, paintLines));
       paintLines();
-      const yearRow = card.fields.findIndex((f) => f.year);
-      if (yearRow >= 0) rows[yearRow].addEventListener('click', () => scope.setTimeout(paintLines));
       let used = false;
       const body = [
         el('div', { class: 'doc-head' }, [SV.chip('good', 'Read on this device'), el('p', { class: 'doc-source', text: card.source })]),
