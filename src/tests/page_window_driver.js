@@ -123,6 +123,12 @@
       text(card).slice(0, 300));
     button("Confirm and use", card).click();
     check("confirming writes last year's AGI into the household", S().h.prior.agi1 === 118450, JSON.stringify(S().h.prior));
+    // The second file dropped is binary, so it comes as Base64; its sentence
+    // shows in the box drawn again after confirming.
+    const refused = await until("the second file's sentence", () => text(document.querySelector(".drop-failures")), 30)
+      .catch((e) => e.message);
+    check("the encrypted PDF dropped with it gets its sentence",
+      refused === "locked.pdf: It is password-protected. Open it, save a copy without the password, then add that copy.", refused);
   }
 
   async function run() {

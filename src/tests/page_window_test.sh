@@ -12,9 +12,9 @@ out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out/open" "$out/home" "$out/drop"
-# The return the driver lets go on the documents' drop box.
+# The return the driver lets go on the documents' drop box, and an encrypted one.
 node "$here/../../web/tests/docs_fixtures.mjs" "$out/fixtures" >/dev/null
-cp "$out/fixtures/f1040-2025-joint-fillable.pdf" "$out/drop/"
+cp "$out/fixtures/f1040-2025-joint-fillable.pdf" "$out/fixtures/locked.pdf" "$out/drop/"
 export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js HOME=$out/home \
   XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache XDG_CONFIG_HOME=$out/home/config \
   XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1

@@ -935,12 +935,48 @@
 
   const randomId = () => 'sv-file-' + Array.from(scope.crypto.getRandomValues(new Uint8Array(6)), (b) => (b % 36).toString(36)).join('');
 
+  // What the drop boxes say: the file being read and the failures of the
+  // latest files. Kept here, not in a box: confirming a card redraws the
+  // screen, and the boxes drawn then go on showing it.
+  const status = { reading: '', failures: [] };
+  const paintStatus = () => doc.querySelectorAll('[data-drop]').forEach((box) => box.paintStatus && box.paintStatus());
+
+  // One file after another, each waiting for its card; a later drop waits
+  // for the earlier one.
+  let queue = Promise.resolve();
+  async function takeAll(files) {
+    status.failures = [];
+    for (const file of files) {
+      status.reading = 'Reading ' + file.name + '\u2026';
+      paintStatus();
+      const route = routeFile(file.name, file.type);
+      try {
+        if (route.refuse) throw failure(route.refuse);
+        if (route.reader === 'vault') {
+          status.reading = '';
+          paintStatus();
+          SV.openVault(file);
+          continue;
+        }
+        const card = await READERS[route.reader](file);
+        status.reading = '';
+        paintStatus();
+        await review(card);
+      } catch (e) {
+        if (!e || !e.sentence) scope.console.error(e);
+        status.reading = '';
+        status.failures.push(file.name + ': ' + ((e && e.sentence) || SAY.unread));
+        paintStatus();
+      }
+    }
+  }
+  const takeFiles = (files) => (queue = queue.then(() => takeAll([...files])));
+
   function dropBox() {
     const id = randomId();
     const input = el('input', { class: 'visually-hidden', attrs: { type: 'file', id, multiple: true, accept: ACCEPT, tabindex: '-1', 'aria-hidden': 'true' } });
     const reading = el('p', { class: 'drop-reading' });
     const failures = el('div', { class: 'drop-failures' });
-    const status = el('div', { class: 'drop-status', attrs: { role: 'status', 'aria-live': 'polite' } }, [reading, failures]);
     const titleId = id + '-title';
     const box = el('div', { class: 'drop doc-drop', attrs: { 'data-drop': '', role: 'group', 'aria-labelledby': titleId } }, [
       uploadIcon(),
@@ -950,35 +986,14 @@
       ]),
       SV.button('Choose files', { class: 'btn btn-small', attrs: { 'aria-describedby': titleId }, on: { click: () => input.click() } }),
       input,
-      status,
+      el('div', { class: 'drop-status', attrs: { role: 'status', 'aria-live': 'polite' } }, [reading, failures]),
     ]);
-
-    // One file after another, each waiting for its card; a later drop
-    // waits for the earlier one.
-    let queue = Promise.resolve();
-    async function takeAll(files) {
-      failures.replaceChildren();
-      for (const file of files) {
-        reading.textContent = 'Reading ' + file.name + '\u2026';
-        const route = routeFile(file.name, file.type);
-        try {
-          if (route.refuse) throw failure(route.refuse);
-          if (route.reader === 'vault') {
-            reading.textContent = '';
-            SV.openVault(file);
-            continue;
-          }
-          const card = await READERS[route.reader](file);
-          reading.textContent = '';
-          await review(card);
-        } catch (e) {
-          if (!e || !e.sentence) scope.console.error(e);
-          reading.textContent = '';
-          failures.append(el('p', { class: 'bad', text: file.name + ': ' + ((e && e.sentence) || SAY.unread) }));
-        }
-      }
-    }
-    box.take = (files) => (queue = queue.then(() => takeAll([...files])));
+    box.paintStatus = () => {
+      reading.textContent = status.reading;
+      failures.replaceChildren(...status.failures.map((text) => el('p', { class: 'bad', text })));
+    };
+    box.paintStatus();
+    box.take = takeFiles;
 
     input.addEventListener('change', () => {
       const files = [...(input.files || [])];
