@@ -215,6 +215,8 @@ describe('statement and brokerage export', () => {
 
   test('a 50 MB export is read without hanging the page', async () => {
     await choose(['big-lots.csv']);
+    // The page answers while the export is read away from the screen.
+    await page.waitForFunction(() => document.querySelector('#sv-sec-docs .drop-reading').textContent === 'Reading big-lots.csv\u2026');
     await card().waitFor({ timeout: 60000 });
     assert.match(await card().locator('.doc-intro').innerText(), /^719999 holdings worth \$[\d,]+\. Overall \d+% of it is untaxed gain\.$/);
     await cardButton('Cancel').click();

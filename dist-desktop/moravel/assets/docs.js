@@ -479,29 +479,13 @@
       .slice(0, 8);
   }
 
-  const pure = { SAY, routeFile, pageRows, rowAmounts, recognise1040, lineOf, ssaEstimate, parseCsv, cellAmount, readHoldings, groupLots, firmOf, FLAG_TEXT };
-
-  if (typeof module === 'object' && module.exports) {
-    module.exports = pure;
-    return;
-  }
-
   // =====================================================================
-  // In the page
-  const SV = scope.SV;
-  const doc = scope.document;
-  const SVDocs = (scope.SVDocs = scope.SVDocs || {});
-  Object.assign(SVDocs, pure);
-  const el = (...args) => SV.el(...args);
-  const sleep = (ms) => new Promise((done) => scope.setTimeout(done, ms));
-
-  // ---------------------------------------------------------------------
   // A dropped or chosen file: a File object, or from the desktop host
   // {name, text} (UTF-8 content) or {name, b64} (anything else).
 
   async function fileBytes(file) {
     if (typeof file.arrayBuffer === 'function') return new Uint8Array(await file.arrayBuffer());
-    if (typeof file.b64 === 'string') return Uint8Array.from(scope.atob(file.b64), (c) => c.charCodeAt(0));
+    if (typeof file.b64 === 'string') return Uint8Array.from(atob(file.b64), (c) => c.charCodeAt(0));
     return new TextEncoder().encode(String(file.text || ''));
   }
 
@@ -515,6 +499,37 @@
       return new TextDecoder('windows-1252').decode(bytes);
     }
   }
+
+  const pure = { SAY, routeFile, pageRows, rowAmounts, recognise1040, lineOf, ssaEstimate, parseCsv, cellAmount, readHoldings, groupLots, firmOf, FLAG_TEXT };
+
+  if (typeof module === 'object' && module.exports) {
+    module.exports = pure;
+    return;
+  }
+
+  // As the page's worker: a brokerage export read away from the screen, so
+  // a large one never freezes the page. In: {file (a File or its text),
+  // today (a time)}; out: {read} or {sentence}.
+  if (!scope.document) {
+    scope.onmessage = async ({ data }) => {
+      try {
+        const text = typeof data.file === 'string' ? data.file : await fileText(data.file);
+        scope.postMessage({ read: readHoldings(text, new Date(data.today)) });
+      } catch (e) {
+        scope.postMessage({ sentence: (e && e.sentence) || SAY.unread });
+      }
+    };
+    return;
+  }
+
+  // =====================================================================
+  // In the page
+  const SV = scope.SV;
+  const doc = scope.document;
+  const SVDocs = (scope.SVDocs = scope.SVDocs || {});
+  Object.assign(SVDocs, pure);
+  const el = (...args) => SV.el(...args);
+  const sleep = (ms) => new Promise((done) => scope.setTimeout(done, ms));
 
   // ---------------------------------------------------------------------
   // PDF.js, loaded once on first use. Its current builds are ES modules:
@@ -707,8 +722,16 @@
   // Brokerage CSV
 
   async function readCsv(file) {
-    const read = readHoldings(await fileText(file), new Date());
-    return holdingsCard(file.name, read);
+    const worker = new scope.Worker('/assets/docs.js');
+    const answer = await new Promise((done) => {
+      worker.onmessage = (event) => done(event.data);
+      worker.onerror = () => done({ sentence: SAY.unread });
+      // A File goes as it is; the host's contents as text.
+      Promise.resolve(typeof file.arrayBuffer === 'function' ? file : fileText(file)).then((content) => worker.postMessage({ file: content, today: Date.now() }));
+    });
+    worker.terminate();
+    if (answer.sentence) throw failure(answer.sentence);
+    return holdingsCard(file.name, answer.read);
   }
 
   // Up to `most` names, then " and N more".
