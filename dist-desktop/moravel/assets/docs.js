@@ -524,6 +524,7 @@
 
   // =====================================================================
   // In the page
+
   const SV = scope.SV;
   const doc = scope.document;
   const SVDocs = (scope.SVDocs = scope.SVDocs || {});
@@ -539,15 +540,14 @@
 
   let pdfjs = null;
   function loadPdfjs() {
-    pdfjs ??= import('/assets/vendor/pdfjs-pdf.min.js').then(
-      (lib) => {
+    pdfjs ??= import('/assets/vendor/pdfjs-pdf.min.js')
+      .then((lib) => {
         lib.GlobalWorkerOptions.workerSrc = '/assets/vendor/pdfjs-pdf.worker.min.js';
         return { lib, worker: new lib.PDFWorker({ name: 'documents' }) };
-      },
-      () => {
+      })
+      .catch(() => {
         throw failure(SAY.pdfjs);
-      },
-    );
+      });
     return pdfjs;
   }
 
@@ -580,6 +580,7 @@
     const bytes = await fileBytes(file);
     if (!bytes.length) throw failure(SAY.empty);
     const { lib, worker } = await loadPdfjs();
+    // Current releases evaluate no code at all; the flag keeps it so.
     const task = lib.getDocument({
       data: bytes,
       worker,
