@@ -13,7 +13,8 @@ packages=(
   librsvg2-bin
   # The handouts' checks: real PDF readers (pdfinfo, pdftotext, pdftoppm;
   # qpdf --check), and the Adobe Helvetica metrics (AFM) that the PDF
-  # writer's width table is generated from (scripts/afm-widths.mjs).
+  # writer's width table is generated from (scripts/afm-widths.mjs). The
+  # documents tests encrypt a PDF fixture with qpdf too.
   poppler-utils qpdf ruby-prawn
   # The engine as WebAssembly: wasm32-wasi libc, libc++, linker and archiver for clang 16.
   lld-16 llvm-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32

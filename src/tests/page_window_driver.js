@@ -1,7 +1,8 @@
 // Drives the real page as a user would: waits for the first screen, opens the
 // sample "tom", waits for the quick and then the full plan, seals the
-// household into a file with "Seal and save" and reports its checks and
-// timings. The test host runs it in the desktop window as soon as the
+// household into a file with "Seal and save", in the window also reads a
+// Form 1040 PDF let go on the documents' drop box, and reports its checks
+// and timings. The test host runs it in the desktop window as soon as the
 // document exists (the report goes to the host's "test_done" command);
 // scripts/measure-page.mjs runs it in Chromium before the page's own scripts
 // (the report is left in window.kestrovaDriverReport). Times are
@@ -105,6 +106,31 @@
     check("the seal dialog closes after saving", !document.body.contains(seal), "");
   }
 
+  // In the window: a return let go on the documents' drop box arrives
+  // through the host's "dropped_files" (test_drop stands in for the drag),
+  // is read by PDF.js under the window's policy and confirmed.
+  async function readDroppedReturn() {
+    location.hash = "#/numbers/docs";
+    const box = await until("the documents drop box", () => document.querySelector("[data-drop]"), 20);
+    await host.invoke("test_drop", {});
+    const dropped = now();
+    box.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() }));
+    const card = await until("the confirmation card", () => document.querySelector(".dialog.doc-card"), 60)
+      .catch((e) => { throw new Error(`${e.message}; the drop box says: ${text(box)}`); });
+    timings.drop_to_card_ms = Math.round(now() - dropped);
+    const agi = [...card.querySelectorAll(".doc-row")].find((row) => text(row.querySelector(".field-label")) === "Adjusted gross income");
+    check("the dropped return's AGI is read from its form field", agi && agi.querySelector("input").value === "118,450",
+      text(card).slice(0, 300));
+    button("Confirm and use", card).click();
+    check("confirming writes last year's AGI into the household", S().h.prior.agi1 === 118450, JSON.stringify(S().h.prior));
+    // The second file dropped is binary, so it comes as Base64; its sentence
+    // shows in the box drawn again after confirming.
+    const refused = await until("the second file's sentence", () => text(document.querySelector(".drop-failures")), 30)
+      .catch((e) => e.message);
+    check("the encrypted PDF dropped with it gets its sentence",
+      refused === "locked.pdf: It is password-protected. Open it, save a copy without the password, then add that copy.", refused);
+  }
+
   async function run() {
     try {
       await until("first screen (#main)", () => seeMain() && S(), 30);
@@ -139,6 +165,7 @@
       timings.drawn_ms = now();
 
       await sealAndSave();
+      if (desktop) await readDroppedReturn();
     } catch (e) {
       check("the run finished", false, e && e.message ? e.message : e);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real page in the real window under Xvfb: page_window_driver.js opens the
-# sample "tom", waits for its full plan and seals it into a file; the test
+# sample "tom", waits for its full plan, seals it into a file and reads a
+# Form 1040 PDF dropped on the documents' drop box; the test
 # build saves it into OUT/saved/ and writes report.json and a screenshot
 # (window.png). The sealed file must open again with the driver's passphrase.
 #   page_window_test.sh KESTROVA_TEST_PAGE_HOST KESTROVA_ENGINE OUT
@@ -10,7 +11,10 @@ engine=$2
 out=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
-mkdir -p "$out/open" "$out/home"
+mkdir -p "$out/open" "$out/home" "$out/drop"
+# The return the driver lets go on the documents' drop box, and an encrypted one.
+node "$here/../../web/tests/docs_fixtures.mjs" "$out/fixtures" >/dev/null
+cp "$out/fixtures/f1040-2025-joint-fillable.pdf" "$out/fixtures/locked.pdf" "$out/drop/"
 export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js HOME=$out/home \
   XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache XDG_CONFIG_HOME=$out/home/config \
   XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
@@ -29,7 +33,8 @@ node -e '
   const t = r.page.timings;
   console.log(`first screen ${t.first_screen_ms} ms after navigation start` +
     `${t.first_screen_exact ? "" : " (seen late)"}, ${Math.round(r.launch_to_first_screen_ms) || "?"} ms after launch; ` +
-    `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; sealing ${t.seal_ms} ms`);
+    `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; sealing ${t.seal_ms} ms; ` +
+    `dropped return to its card ${t.drop_to_card_ms} ms`);
   const kib = r.memory.processes_kib;
   console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB ` +
     `(proportional ${Math.round(r.memory.proportional_kib / 1024)} MiB): ` +

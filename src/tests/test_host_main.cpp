@@ -3,7 +3,8 @@
 // Everything goes to the folder named by KESTROVA_TEST_OUT: dialogs save into
 // saved/ and open the files of open/; test_done writes report.json (the page's
 // checks, the start-up time and the memory of the host's processes) and
-// window.png, then closes the window. KESTROVA_TEST_DRIVER names a script the
+// window.png, then closes the window; test_drop makes the files of drop/ the
+// next dropped files. KESTROVA_TEST_DRIVER names a script the
 // host runs in the page, for pages that do not test themselves.
 // The exit status is 0 only when every check of the page passed.
 
@@ -172,6 +173,19 @@ int main(int argc, char** argv) {
   hooks.commands = [](kestrova::host::Commands& commands, kestrova::host::Shell& shell) {
     auto* gtk = static_cast<kestrova::host::GtkShell*>(&shell);
     if (!driver_script.empty()) g_idle_add_full(G_PRIORITY_HIGH, attach_driver, gtk, nullptr);
+    // Stands in for files let go on the window: the files of drop/ are
+    // what the next "dropped_files" hands out.
+    commands.add("test_drop", [&commands](const json&) {
+      std::vector<std::string> paths;
+      if (fs::is_directory(out_dir / "drop")) {
+        for (const auto& entry : fs::directory_iterator(out_dir / "drop")) {
+          paths.push_back(entry.path().string());
+        }
+      }
+      std::sort(paths.begin(), paths.end());
+      commands.set_dropped(std::move(paths));
+      return CommandResult::success(nullptr);
+    });
     commands.add("test_done", [gtk](const json& report) {
       passed = report.value("passed", false);
       const double startup_ms = static_cast<double>(gtk->page_loaded_at() - started_at) / 1000.0;

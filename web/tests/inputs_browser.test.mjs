@@ -244,7 +244,7 @@ describe('"Your numbers"', () => {
       }
       return [...seen];
     });
-    assert.deepEqual(reached.sort(), ['advisor', 'assume', 'events', 'health', 'inherited', 'money', 'options', 'pensions', 'people', 'prior', 'spending', 'stateov', 'work']);
+    assert.deepEqual(reached.sort(), ['advisor', 'assume', 'docs', 'events', 'health', 'inherited', 'money', 'options', 'pensions', 'people', 'prior', 'spending', 'stateov', 'work']);
     // And a real walk with Tab reaches the last section's last control.
     await page.locator('#main').focus();
     await tabTo(page, 'sv-n-adv-ceiling', 400);
