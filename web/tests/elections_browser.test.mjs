@@ -3,14 +3,10 @@
 // checked against the native engine's answer to the same versions, the
 // cache, the verdicts, the typed inputs and the widow panel.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { booted, native, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const app = require('../../dist-desktop/moravel/assets/app.js');
@@ -24,7 +20,6 @@ const NOTES = {
   rental: 'Selling taxes the depreciation taken (unrecaptured section 1250 gain) at up to 25%, the rest at 0/15/20% plus the 3.8% surtax; held until death, the basis steps up and both disappear.',
   move: 'Taxes follow the new state from January of the move year; the conversions are re-planned around each date.',
 };
-const scratch = mkdtempSync(join(tmpdir(), 'kestrova-elections-'));
 
 const shared = session();
 const pages = {};
@@ -53,12 +48,6 @@ function recordCompares() {
       };
     },
   });
-}
-
-function native(method, record) {
-  const file = join(scratch, method + '-' + Math.random().toString(36).slice(2) + '.json');
-  writeFileSync(file, JSON.stringify(record));
-  return JSON.parse(execFileSync(join(buildDir, 'engine/kestrova-engine'), ['call', method, file], { maxBuffer: 1 << 28 }).toString());
 }
 
 const compares = (page) => page.evaluate(() => window.__compares.map(({ variants, effort, lane, state }) => ({ variants, effort, lane, state })));
