@@ -543,10 +543,18 @@
     const bar = el('div', { class: 'elx-bar', attrs: { role: 'group', 'aria-labelledby': 'sv-elx-decision' } },
       DECISIONS.map(([key, label]) =>
         SV.button(label, { class: 'seg-btn elx-choice', attrs: { id: 'sv-elx-pick-' + key, 'aria-pressed': String(key === chosen) }, on: { click: () => onPick(key) } })));
+    // An edge fades while there is more of the row beyond it.
+    const edges = () => {
+      bar.classList.toggle('fade-start', bar.scrollLeft > 4);
+      bar.classList.toggle('fade-end', bar.scrollLeft + bar.clientWidth < bar.scrollWidth - 4);
+    };
+    bar.addEventListener('scroll', edges, { passive: true });
+    new scope.ResizeObserver(edges).observe(bar);
     // The chosen decision stays in view without moving the page.
     scope.requestAnimationFrame(() => {
       const picked = bar.querySelector('[aria-pressed="true"]');
       if (picked && bar.scrollWidth > bar.clientWidth) bar.scrollLeft = picked.offsetLeft - bar.offsetLeft - (bar.clientWidth - picked.offsetWidth) / 2;
+      edges();
     });
     return el('div', { class: 'elx-choose' }, [el('p', { class: 'choice-label', attrs: { id: 'sv-elx-decision' }, text: 'Decision' }), bar]);
   }
