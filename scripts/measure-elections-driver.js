@@ -66,13 +66,14 @@
       await until('first screen', () => window.SV && window.SV.drawn, 120);
       location.hash = '#/sample/' + sample;
       await until('full plan and backtest', () => SV.S.h.ui.sample && SV.S.full && SV.S.bt && !SV.S.busy, 900);
-      SV.go('elections');
-      await until('the screen', () => document.querySelector('.screen-elections'), 60);
+      // The first panel compares as the screen is drawn, the others as
+      // they are chosen.
       for (const panel of PANELS) {
         last = null;
         const from = performance.now();
-        document.getElementById('sv-elx-pick-' + panel).click();
-        await until(panel + ' table', () => last && (last.answered || last.error) && document.querySelector('.elx-result table.compare, .elx-result > p.muted'), 900);
+        if (panel === PANELS[0]) SV.go('elections');
+        else document.getElementById('sv-elx-pick-' + panel).click();
+        await until(panel + ' table', () => last && (last.answered || last.error) && document.querySelector('.elx-result table.compare, .elx-result > p.muted'), 600);
         await frames();
         const wall = performance.now() - from;
         checks.push({ name: panel + ' compared', ok: !last.error, detail: last.error || '' });
