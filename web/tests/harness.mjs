@@ -2,9 +2,10 @@
 // is downloaded) against `kestrova --serve 0`, with the real WebAssembly
 // engine: start the server and the browser, open fresh pages, run axe-core
 // and keep screenshots under build/.
-import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
@@ -122,4 +123,14 @@ export async function screenshot(page, name) {
   mkdirSync(shotDir, { recursive: true });
   await settled(page);
   await page.screenshot({ path: join(shotDir, name + '.png') });
+}
+
+let scratch = null;
+
+// The native engine's answer to a request, to hold the page's against.
+export function native(method, record) {
+  scratch ??= mkdtempSync(join(tmpdir(), 'kestrova-native-'));
+  const file = join(scratch, method + '-' + Math.random().toString(36).slice(2) + '.json');
+  writeFileSync(file, JSON.stringify(record));
+  return JSON.parse(execFileSync(join(buildDir, 'engine/kestrova-engine'), ['call', method, file], { maxBuffer: 1 << 28 }).toString());
 }

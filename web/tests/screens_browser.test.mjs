@@ -2,14 +2,10 @@
 // `kestrova --serve 0` with the real engine, checked against the native
 // engine's answers to the very requests the page made.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { booted, native, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
 const app = require('../../dist-desktop/moravel/assets/app.js');
@@ -18,7 +14,6 @@ const charts = require('../../dist-desktop/moravel/assets/charts.js');
 
 const SAMPLES = ['tom', 'ken', 'ruth'];
 const SCREENS = ['overview', 'map', 'life', 'proof'];
-const scratch = mkdtempSync(join(tmpdir(), 'kestrova-screens-'));
 
 const shared = session();
 const pages = {};
@@ -47,12 +42,6 @@ function recordRequests() {
       }
     },
   });
-}
-
-function native(method, record) {
-  const file = join(scratch, method + '-' + Math.random().toString(36).slice(2) + '.json');
-  writeFileSync(file, JSON.stringify(record));
-  return JSON.parse(execFileSync(join(buildDir, 'engine/kestrova-engine'), ['call', method, file], { maxBuffer: 1 << 28 }).toString());
 }
 
 const settledBacktest = (page) => page.waitForFunction(() => SV.S.full && SV.S.bt && !SV.S.busy, null, { timeout: 180000 });
