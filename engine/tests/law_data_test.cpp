@@ -58,6 +58,15 @@ TEST(LawData, EveryFigureIsDatedNoLaterThanTheBaseYear) {
   }
 }
 
+// An indexed figure is carried from the figure published for the base year:
+// moving the base year without a line for it would carry a stale figure.
+TEST(LawData, IndexedFiguresHaveABaseYearLine) {
+  for (const ld::Figure* f : ld::kFigures) {
+    if (f->indexing == ld::Indexing::Fixed || f->indexed_from > ld::kBaseYear) continue;
+    EXPECT_EQ(f->in(ld::kBaseYear).year, ld::kBaseYear) << f->key;
+  }
+}
+
 // Each year's law, dated or carried, has every figure of the record, none
 // missing (zero) unless the law sets it to zero.
 TEST(LawData, EveryFigureIsPresentForEveryYear) {
