@@ -55,13 +55,6 @@ constexpr double kNiitPerMille = ld::niit_rate.value(ld::kBaseYear);
 constexpr double kAddlMedPerMille = ld::addl_med_rate.value(ld::kBaseYear);
 constexpr double kCapitalLossLimit = ld::capital_loss_limit.value(ld::kBaseYear);
 
-// Rate of the bracket holding `x`: the first whose top is above it.
-double marginal_rate(double x, const std::array<double, 6>& tops) {
-  for (std::size_t i = 0; i < 6; ++i)
-    if (tops[i] > x) return kRatePercent[i] / 100;
-  return kRatePercent[6] / 100;
-}
-
 // Social Security Benefits Worksheet, lines 1 to 18 (lines 7 on stay 0 when
 // nothing is taxable).
 void ss_worksheet(SsWorksheet& w, double benefits, double other_income, double exempt_interest,
@@ -202,6 +195,12 @@ void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
   w[18] = std::min(w[16], w[17]);
 }
 
+double bracket_percent(double x, const std::array<double, 6>& tops) {
+  for (std::size_t i = 0; i < 6; ++i)
+    if (tops[i] > x) return kRatePercent[i];
+  return kRatePercent[6];
+}
+
 double tax_table(double amount, const Law& law, bool joint) {
   const double x = std::max(whole(amount), 0.0);
   const auto& tops = law.tops[joint ? 1 : 0];
@@ -307,7 +306,7 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
     r.l16 = tax_table(T, law, in.joint);
     r.ordinary_ti = T;
   }
-  r.rate = marginal_rate(r.ordinary_ti, law.tops[s]);
+  r.rate = bracket_percent(r.ordinary_ti, law.tops[s]) / 100;
 
   // Other taxes (Forms 8960 and 8959, the early-distribution tax) and the total.
   r.nii = std::max(r.l2b + r.l3b + std::max(sd.net, 0.0) + whole(in.other_nii), 0.0);
