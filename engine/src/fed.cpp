@@ -1,4 +1,5 @@
 #include "fed.h"
+#include "law_data.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -27,14 +28,32 @@ double row_start(double x, double width) {
   return static_cast<double>(static_cast<std::int64_t>(x / width)) * width;
 }
 
-constexpr double kRatePercent[7] = {10, 12, 22, 24, 32, 35, 37};
+namespace ld = law_data;
 
-// Rate of the bracket holding `x`: the first whose top is above it.
-double marginal_rate(double x, const std::array<double, 6>& tops) {
-  for (std::size_t i = 0; i < 6; ++i)
-    if (tops[i] > x) return kRatePercent[i] / 100;
-  return kRatePercent[6] / 100;
-}
+// The rates and statutory amounts the return applies. Each is fixed in law
+// with one dated line; a rate that changes by year would have to be read at
+// the return's year.
+constexpr bool one_line(const ld::Figure& f) { return f.lines.size() == 1; }
+static_assert(one_line(ld::bracket_rates) && one_line(ld::cg_rates) &&
+              one_line(ld::unrecaptured_1250_rate) && one_line(ld::ss_inclusion) &&
+              one_line(ld::medical_floor) && one_line(ld::charity_floor) &&
+              one_line(ld::charity_ceiling) && one_line(ld::salt_phase_down) &&
+              one_line(ld::salt_floor) && one_line(ld::senior_phase_out) &&
+              one_line(ld::niit_rate) && one_line(ld::addl_med_rate) &&
+              one_line(ld::capital_loss_limit));
+constexpr auto kRatePercent = ld::bracket_rates.values<7>(ld::kBaseYear);
+constexpr auto kGainRatePercent = ld::cg_rates.values<2>(ld::kBaseYear); // 15% and 20%
+constexpr double kUnrecapturedPercent = ld::unrecaptured_1250_rate.value(ld::kBaseYear);
+constexpr double kSsInclusionPercent = ld::ss_inclusion.value(ld::kBaseYear);
+constexpr double kMedicalFloorPerMille = ld::medical_floor.value(ld::kBaseYear);
+constexpr double kCharityFloorPerMille = ld::charity_floor.value(ld::kBaseYear);
+constexpr double kCharityCeilingPercent = ld::charity_ceiling.value(ld::kBaseYear);
+constexpr double kSaltPhaseDownPercent = ld::salt_phase_down.value(ld::kBaseYear);
+constexpr double kSaltFloor = ld::salt_floor.value(ld::kBaseYear);
+constexpr double kSeniorPhaseOutPercent = ld::senior_phase_out.value(ld::kBaseYear);
+constexpr double kNiitPerMille = ld::niit_rate.value(ld::kBaseYear);
+constexpr double kAddlMedPerMille = ld::addl_med_rate.value(ld::kBaseYear);
+constexpr double kCapitalLossLimit = ld::capital_loss_limit.value(ld::kBaseYear);
 
 // Social Security Benefits Worksheet, lines 1 to 18 (lines 7 on stay 0 when
 // nothing is taxable).
@@ -85,17 +104,17 @@ double schedule_d_worksheet(SdWorksheet& w, double T, double q, double G, double
     w[28] = w[21] + w[22];
     w[29] = std::max(w[27] - w[28], 0.0);
     w[30] = std::min(w[25], w[29]);
-    w[31] = cents_of(w[30], 15);
+    w[31] = cents_of(w[30], kGainRatePercent[0]);
     w[32] = w[24] + w[30];
     if (std::fabs(T - w[32]) >= 0.5) {
       w[33] = std::max(w[23] - w[32], 0.0);
-      w[34] = cents_of(w[33], 20);
+      w[34] = cents_of(w[33], kGainRatePercent[1]);
       w[35] = U;
       w[36] = w[10] + w[21];
       w[37] = T;
       w[38] = std::max(w[36] - w[37], 0.0);
       w[39] = std::max(w[35] - w[38], 0.0);
-      w[40] = cents_of(w[39], 25);
+      w[40] = cents_of(w[39], kUnrecapturedPercent);
     }
   }
   w[44] = tax_table(w[21], law, joint);
@@ -126,10 +145,10 @@ double capital_gain_worksheet(QdWorksheet& w, double T, double q, double G, cons
   w[15] = w[5] + w[9];
   w[16] = std::max(w[14] - w[15], 0.0);
   w[17] = std::min(w[12], w[16]);
-  w[18] = cents_of(w[17], 15);
+  w[18] = cents_of(w[17], kGainRatePercent[0]);
   w[19] = w[9] + w[17];
   w[20] = w[10] - w[19];
-  w[21] = cents_of(w[20], 20);
+  w[21] = cents_of(w[20], kGainRatePercent[1]);
   w[22] = tax_table(w[5], law, joint);
   w[23] = w[18] + w[21] + w[22];
   w[24] = tax_table(T, law, joint);
@@ -170,10 +189,16 @@ void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
   w[12] = std::min(w[9], w[10]);
   w[13] = whole(w[12] / 2);
   w[14] = std::min(w[2], w[13]);
-  w[15] = whole(share(w[11], 85, 100));
+  w[15] = whole(share(w[11], kSsInclusionPercent, 100));
   w[16] = w[14] + w[15];
-  w[17] = whole(share(w[1], 85, 100));
+  w[17] = whole(share(w[1], kSsInclusionPercent, 100));
   w[18] = std::min(w[16], w[17]);
+}
+
+double bracket_percent(double x, const std::array<double, 6>& tops) {
+  for (std::size_t i = 0; i < 6; ++i)
+    if (tops[i] > x) return kRatePercent[i];
+  return kRatePercent[6];
 }
 
 double tax_table(double amount, const Law& law, bool joint) {
@@ -225,7 +250,7 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   sd.st = whole(in.st_gain) - whole_amount(in.st_carry);
   sd.lt = whole(in.lt_gain) - whole_amount(in.lt_carry);
   sd.net = sd.st + sd.lt;
-  sd.line7 = sd.net >= 0 ? sd.net : std::max(sd.net, -3'000.0);
+  sd.line7 = sd.net >= 0 ? sd.net : std::max(sd.net, -kCapitalLossLimit);
   r.l7 = sd.line7;
 
   // Taxable Social Security.
@@ -241,18 +266,22 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   const double agi = std::max(r.l11, 0.0);
 
   // Schedule A against the standard deduction.
-  const double medical = std::max(std::max(in.medical, 0.0) - share(agi, 75, 1000), 0.0);
-  const double charity = std::min(std::max(gifts - share(agi, 5, 1000), 0.0), share(agi, 60, 100));
-  const double salt_cap =
-      std::max(law.salt_cap - share(std::max(r.l11 - law.salt_thr, 0.0), 30, 100), 10'000.0);
+  const double medical =
+      std::max(std::max(in.medical, 0.0) - share(agi, kMedicalFloorPerMille, 1000), 0.0);
+  const double charity = std::min(std::max(gifts - share(agi, kCharityFloorPerMille, 1000), 0.0),
+                                  share(agi, kCharityCeilingPercent, 100));
+  const double salt_cap = std::max(
+      law.salt_cap - share(std::max(r.l11 - law.salt_thr, 0.0), kSaltPhaseDownPercent, 100),
+      kSaltFloor);
   r.salt_allowed = whole(std::min({std::max(in.salt, 0.0), salt_cap, law.salt_cap}));
   r.itemized = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
   r.std_ded = law.std_ded[s] + law.add65[s] * seniors;
   r.itemizing = in.may_itemize && r.itemized > r.std_ded;
   r.l12 = r.itemizing ? r.itemized : r.std_ded;
   r.charity_ded = r.itemizing ? 0 : whole(std::min(gifts, law.nonitem_charity[s]));
-  const double senior_each =
-      std::max(law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), 6, 100), 0.0);
+  const double senior_each = std::max(
+      law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
+      0.0);
   r.senior = whole(senior_each * std::min(seniors, in.joint ? 2.0 : 1.0));
 
   // Lines 14 and 15.
@@ -277,12 +306,13 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
     r.l16 = tax_table(T, law, in.joint);
     r.ordinary_ti = T;
   }
-  r.rate = marginal_rate(r.ordinary_ti, law.tops[s]);
+  r.rate = bracket_percent(r.ordinary_ti, law.tops[s]) / 100;
 
   // Other taxes (Forms 8960 and 8959, the early-distribution tax) and the total.
   r.nii = std::max(r.l2b + r.l3b + std::max(sd.net, 0.0) + whole(in.other_nii), 0.0);
-  r.niit = whole(share(std::min(r.nii, std::max(r.l11 - law.niit_thr[s], 0.0)), 38, 1000));
-  r.addl_med = whole(share(std::max(r.l1z - law.addl_med_thr[s], 0.0), 9, 1000));
+  r.niit =
+      whole(share(std::min(r.nii, std::max(r.l11 - law.niit_thr[s], 0.0)), kNiitPerMille, 1000));
+  r.addl_med = whole(share(std::max(r.l1z - law.addl_med_thr[s], 0.0), kAddlMedPerMille, 1000));
   r.penalty = whole_amount(in.additional_tax);
   r.l23 = r.penalty + r.niit + r.addl_med;
   r.l24 = r.l16 + r.l23;

@@ -141,6 +141,10 @@ void federal_return(const FedIn& in, const Law& law, FedOut& out);
 // 37% above), unrounded.
 double bracket_tax(double x, const std::array<double, 6>& tops);
 
+// Rate in percent of the ordinary bracket holding `x`: the first whose top is
+// above it (an income exactly at a top is in the higher bracket).
+double bracket_percent(double x, const std::array<double, 6>& tops);
+
 // Income tax of `amount` by the Tax Table rule: the tax of the Tax Table
 // row's midpoint under $100,000, the exact bracket tax from there up.
 double tax_table(double amount, const Law& law, bool joint);

@@ -115,7 +115,7 @@ MarketPath path_from(const Household& h, std::int32_t start, int count) {
   return path;
 }
 
-std::int32_t last_start(int years) { return years > 30 ? 1996 : 2026 - years; }
+std::int32_t last_start(int years) { return years > 30 ? 1996 : kLastYear + 1 - years; }
 
 Backtest run(const Household& h, const Plan& plan) {
   Backtest bt;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "fed.h"
 #include "law.h"
 #include "sentences.h"
 
@@ -24,14 +25,9 @@ struct Snap {
 
 constexpr std::array<const char*, 5> kOrdinals{"first", "second", "third", "fourth", "top"};
 constexpr std::array<const char*, 5> kOrdinalsCapital{"First", "Second", "Third", "Fourth", "Top"};
-constexpr std::array<int, 7> kBracketRates{10, 12, 22, 24, 32, 35, 37};
-
-// Ordinary bracket holding `income`; an income exactly at a top is in the
-// higher bracket.
+// Rate in whole percent of the ordinary bracket holding `income`.
 int bracket_rate(double income, const std::array<double, 6>& tops) {
-  std::size_t count = 0;
-  while (count < tops.size() && tops[count] <= income) ++count;
-  return kBracketRates[count];
+  return static_cast<int>(bracket_percent(income, tops));
 }
 
 // The largest draw in [lo, hi] for which `holds` stays true, `holds(lo)`

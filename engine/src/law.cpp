@@ -1,128 +1,86 @@
 #include "law.h"
+#include "law_data.h"
 #include "rounding.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kestrova {
 namespace {
 
-constexpr double kNoPhaseDown = std::numeric_limits<double>::infinity();
+namespace ld = law_data;
 
-// Tax year 2026, including the 2025 reconciliation act's figures.
-Law law_2026() {
-  Law l;
-  l.year = 2026;
-  l.idx = 1;
-  l.hidx = 1;
-  l.tops = {{{12'400, 50'400, 105'700, 201'800, 256'250, 640'600},
-             {24'800, 100'800, 211'400, 403'550, 512'450, 768'700}}};
-  l.std_ded = {16'100, 32'200};
-  l.add65 = {2'050, 1'650};
-  l.senior = 6'000;
-  l.senior_thr = {75'000, 150'000};
-  l.cg0 = {49'450, 98'900};
-  l.cg15 = {545'500, 613'700};
-  l.niit_thr = {200'000, 250'000};
-  l.ss_base = {25'000, 32'000};
-  l.ss_adj = {34'000, 44'000};
-  l.nonitem_charity = {1'000, 2'000};
-  l.salt_cap = 40'400;
-  l.salt_thr = 505'000;
-  l.qcd = 111'000;
-  l.addl_med_thr = {200'000, 250'000};
-  l.wage_base = 184'500;
-  l.deferral_base = 24'500;
-  l.roth_catchup_wages = 150'000;
-  l.part_b = 202.90;
-  l.irmaa_thr = {{{109'000, 137'000, 171'000, 205'000, 500'000},
-                  {218'000, 274'000, 342'000, 410'000, 750'000}}};
-  l.irmaa_b = {0, 81.20, 202.90, 324.60, 446.30, 487.00};
-  l.irmaa_d = {0, 14.50, 37.50, 60.40, 83.30, 91.00};
-  l.fpl = {15'650, 21'150};
-  l.et_low = 24'480;
-  l.et_high = 65'160;
-  l.bend = {1'286, 7'749};
-  return l;
-}
-
-// The single 24% and 32% tops are indexed from these unrounded amounts.
-constexpr double kSingleTop24Base = 201'775;
-constexpr double kSingleTop32Base = 256'225;
-
-// Figures of the years before 2026 that differ from the 2026 law.
-struct LookBack {
-  std::int32_t year;
-  std::array<std::array<double, 6>, 2> tops;
-  Pair std_ded, add65, cg0, cg15;
-  std::array<std::array<double, 5>, 2> irmaa_thr;
-  double senior, salt_cap, salt_thr;
-};
-
-const LookBack kLookBack[] = {
-    {2025,
-     {{{11'925, 48'475, 103'350, 197'300, 250'525, 626'350},
-       {23'850, 96'950, 206'700, 394'600, 501'050, 751'600}}},
-     {15'750, 31'500},
-     {2'000, 1'600},
-     {48'350, 96'700},
-     {533'400, 600'050},
-     {{{106'000, 133'000, 167'000, 200'000, 500'000},
-       {212'000, 266'000, 334'000, 400'000, 750'000}}},
-     6'000,
-     40'000,
-     500'000},
-    {2024,
-     {{{11'600, 47'150, 100'525, 191'950, 243'725, 609'350},
-       {23'200, 94'300, 201'050, 383'900, 487'450, 731'200}}},
-     {14'600, 29'200},
-     {1'950, 1'550},
-     {47'025, 94'050},
-     {518'900, 583'750},
-     {{{103'000, 129'000, 161'000, 193'000, 500'000},
-       {206'000, 258'000, 322'000, 386'000, 750'000}}},
-     0,
-     10'000,
-     kNoPhaseDown},
-};
-
-// The SALT cap and its phase-down threshold, not inflated; from 2030 the cap
-// is 10,000 with no phase-down.
-struct Salt {
-  std::int32_t year;
-  double cap, thr;
-};
-constexpr Salt kSalt[] = {
-    {2025, 40'000, 500'000}, {2026, 40'400, 505'000}, {2027, 40'804, 510'050},
-    {2028, 41'212, 515'151}, {2029, 41'624, 520'302},
-};
-
-Salt salt_of(std::int32_t year) {
-  if (year >= 2030) return {year, 10'000, kNoPhaseDown};
-  for (const Salt& s : kSalt)
-    if (s.year == year) return s;
-  return kSalt[0]; // years before 2025
-}
-
-// The senior deduction runs from 2025 through 2028.
-double senior_of(std::int32_t year) { return year >= 2025 && year <= 2028 ? 6'000 : 0; }
+// The first year of the 2025 act's SALT schedule, with its phase-down.
+constexpr std::int32_t kSaltScheduleStart = ld::salt_phase_down.lines.front().year;
 
 // p × amount to the nearest multiple of m, halves away from zero.
 double indexed(double amount, double p, double m) { return round_half_away(p * amount / m) * m; }
 
-template <std::size_t N>
-std::array<double, N> scaled(const std::array<double, N>& xs, double factor) {
-  std::array<double, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = xs[i] * factor;
-  return out;
-}
+// Reads the figures of one law: as dated in calendar year `year`, or, for a
+// simulated year, each base-year figure carried by price factor `p` or health
+// factor `h` by the figure's own rule (fixed figures as dated that year).
+struct FigureReader {
+  std::int32_t year;
+  bool carry = false;
+  double p = 1;
+  double h = 1;
 
-template <std::size_t N>
-std::array<double, N> indexed(const std::array<double, N>& xs, double p, double m) {
-  std::array<double, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = indexed(xs[i], p, m);
-  return out;
+  template <std::size_t N>
+  void get(const ld::Figure& f, std::array<double, N>& out) const {
+    if (!carry || f.indexing == ld::Indexing::Fixed) {
+      out = f.values<N>(year);
+      return;
+    }
+    out = f.values<N>(ld::kBaseYear);
+    if (f.indexing == ld::Indexing::Health) {
+      for (double& x : out) x *= h;
+    } else if (year >= f.indexed_from) {
+      for (double& x : out) x = indexed(x, p, f.multiple);
+    }
+  }
+
+  void get(const ld::Figure& f, double& out) const {
+    std::array<double, 1> one{};
+    get(f, one);
+    out = one[0];
+  }
+};
+
+void fill(Law& l, const FigureReader& read) {
+  read.get(ld::tops_single, l.tops[0]);
+  read.get(ld::tops_joint, l.tops[1]);
+  read.get(ld::std_ded, l.std_ded);
+  read.get(ld::add65, l.add65);
+  read.get(ld::senior, l.senior);
+  read.get(ld::senior_thr, l.senior_thr);
+  read.get(ld::cg0, l.cg0);
+  read.get(ld::cg15, l.cg15);
+  read.get(ld::niit_thr, l.niit_thr);
+  read.get(ld::ss_base, l.ss_base);
+  read.get(ld::ss_adj, l.ss_adj);
+  read.get(ld::nonitem_charity, l.nonitem_charity);
+  read.get(ld::salt_cap, l.salt_cap);
+  read.get(ld::salt_thr, l.salt_thr);
+  read.get(ld::qcd, l.qcd);
+  read.get(ld::addl_med_thr, l.addl_med_thr);
+  read.get(ld::wage_base, l.wage_base);
+  read.get(ld::deferral_base, l.deferral_base);
+  read.get(ld::roth_catchup_wages, l.roth_catchup_wages);
+  read.get(ld::part_b, l.part_b);
+  const std::array<const ld::Figure*, 2> tiers = {&ld::irmaa_thr_single, &ld::irmaa_thr_joint};
+  Pair top{};
+  read.get(ld::irmaa_top, top);
+  for (std::size_t s = 0; s < 2; ++s) {
+    std::array<double, 4> lower{};
+    read.get(*tiers[s], lower);
+    l.irmaa_thr[s] = {lower[0], lower[1], lower[2], lower[3], top[s]};
+  }
+  read.get(ld::irmaa_b, l.irmaa_b);
+  read.get(ld::irmaa_d, l.irmaa_d);
+  read.get(ld::fpl, l.fpl);
+  read.get(ld::et_low, l.et_low);
+  read.get(ld::et_high, l.et_high);
+  read.get(ld::bend, l.bend);
 }
 
 // Uniform Lifetime Table (2022 revision), ages 70 to 120.
@@ -145,72 +103,30 @@ constexpr double kSingleLife[] = {
     11.2, 10.5, 9.9,  9.3,  8.7,  8.1,  7.6,  7.1,  6.6,  6.1,  5.7, // 80-90
 };
 
-// Marketplace expected-contribution schedule: (income ÷ poverty line, share),
-// straight lines between the points.
-constexpr std::array<double, 2> kAcaPoints[] = {
-    {1.33, 0.0314}, {1.5, 0.0419}, {2.0, 0.066}, {2.5, 0.0844}, {3.0, 0.0996},
-};
-
 } // namespace
 
 Law law_of_year(std::int32_t year) {
-  Law l = law_2026();
-  l.year = std::max(year, 2026);
-  const Salt salt = salt_of(std::max(year, 2026));
-  l.salt_cap = salt.cap;
-  l.salt_thr = salt.thr;
-  l.senior = year <= 2028 ? 6'000 : 0;
-  for (const LookBack& b : kLookBack) {
-    if (b.year != year) continue;
-    l.year = year;
-    l.tops = b.tops;
-    l.std_ded = b.std_ded;
-    l.add65 = b.add65;
-    l.cg0 = b.cg0;
-    l.cg15 = b.cg15;
-    l.irmaa_thr = b.irmaa_thr;
-    l.senior = b.senior;
-    l.salt_cap = b.salt_cap;
-    l.salt_thr = b.salt_thr;
-    l.nonitem_charity = {0, 0};
-  }
+  // Years before the earliest dated brackets read as the base year.
+  const std::int32_t dated = year < ld::tops_single.lines.front().year ? ld::kBaseYear : year;
+  Law l;
+  l.year = dated;
+  fill(l, FigureReader{dated});
   return l;
 }
 
 Law law_row(std::int32_t year, double p, double h) {
-  const Law base = law_2026();
-  Law l = base;
+  Law l;
   l.year = year;
   l.idx = p;
   l.hidx = h;
-  for (int s = 0; s < 2; ++s) l.tops[s] = indexed(base.tops[s], p, 50);
-  l.tops[0][3] = indexed(kSingleTop24Base, p, 50);
-  l.tops[0][4] = indexed(kSingleTop32Base, p, 50);
-  l.std_ded = indexed(base.std_ded, p, 50);
-  l.add65 = indexed(base.add65, p, 50);
-  l.cg0 = indexed(base.cg0, p, 50);
-  l.cg15 = indexed(base.cg15, p, 50);
-  for (int s = 0; s < 2; ++s) {
-    l.irmaa_thr[s] = indexed(base.irmaa_thr[s], p, 1'000);
-    // The top tier's threshold is fixed in law through 2027.
-    if (year <= 2027) l.irmaa_thr[s][4] = base.irmaa_thr[s][4];
-  }
-  l.qcd = indexed(base.qcd, p, 1'000);
-  l.wage_base = indexed(base.wage_base, p, 300);
-  l.deferral_base = indexed(base.deferral_base, p, 500);
-  l.roth_catchup_wages = indexed(base.roth_catchup_wages, p, 5'000);
-  l.et_low = indexed(base.et_low, p, 120);
-  l.et_high = indexed(base.et_high, p, 120);
-  l.fpl = indexed(base.fpl, p, 1);
-  l.bend = indexed(base.bend, p, 1);
-  l.part_b = base.part_b * h;
-  l.irmaa_b = scaled(base.irmaa_b, h);
-  l.irmaa_d = scaled(base.irmaa_d, h);
-  l.nonitem_charity = year >= 2026 ? base.nonitem_charity : Pair{0, 0};
-  l.senior = senior_of(year);
-  const Salt salt = salt_of(year);
-  l.salt_cap = salt.cap;
-  l.salt_thr = salt.thr;
+  const FigureReader read{year, true, p, h};
+  fill(l, read);
+  // The single 24% and 32% tops are carried from their unrounded amounts.
+  read.get(ld::tops_single_carried, l.tops[0]);
+  // A row before the 2025 act's SALT schedule takes the schedule's first year.
+  const std::int32_t salt_year = std::max(year, kSaltScheduleStart);
+  l.salt_cap = ld::salt_cap.value(salt_year);
+  l.salt_thr = ld::salt_thr.value(salt_year);
   return l;
 }
 
@@ -238,14 +154,15 @@ int rmd_start_age(std::int32_t birth_year) {
 }
 
 std::optional<double> aca_applicable_share(double r) {
-  if (!(r >= 1.0 && r <= 4.0)) return std::nullopt;
-  if (r < kAcaPoints[0][0]) return 0.021;
-  for (std::size_t i = 1; i < std::size(kAcaPoints); ++i) {
-    const auto [x0, y0] = kAcaPoints[i - 1];
-    const auto [x1, y1] = kAcaPoints[i];
-    if (r <= x1) return y0 + (y1 - y0) * (r - x0) / (x1 - x0);
-  }
-  return kAcaPoints[std::size(kAcaPoints) - 1][1];
+  constexpr auto range = ld::aca_range.values<2>(ld::kBaseYear);
+  constexpr auto at = ld::aca_points_at.values<5>(ld::kBaseYear);
+  constexpr auto share = ld::aca_points_share.values<5>(ld::kBaseYear);
+  if (!(r >= range[0] && r <= range[1])) return std::nullopt;
+  if (r < at[0]) return ld::aca_floor_share.value(ld::kBaseYear);
+  for (std::size_t i = 1; i < at.size(); ++i)
+    if (r <= at[i])
+      return share[i - 1] + (share[i] - share[i - 1]) * (r - at[i - 1]) / (at[i] - at[i - 1]);
+  return share.back();
 }
 
 } // namespace kestrova

@@ -1,19 +1,24 @@
 #pragma once
-// Tax-law figures: the 2026 law, the 2024 and 2025 rows for looking back, the
-// indexed row of each simulated year, and the law's small tables (required
-// distributions, life expectancy, Medicare surcharge tiers, the marketplace
-// applicable share).
+// Tax-law figures: the law of one calendar year and the indexed row of each
+// simulated year, both read from the dated figures of the law data, and the
+// law's small tables (required distributions, life expectancy, Medicare
+// surcharge tiers, the marketplace applicable share).
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "law_data.h"
+
 namespace kestrova {
+
+// The tax year whose law the engine carries into later years.
+using law_data::kBaseYear;
 
 using Pair = std::array<double, 2>; // [single or surviving spouse, married filing jointly]
 
 struct Law {
-  std::int32_t year = 2026;
+  std::int32_t year = kBaseYear;
   double idx = 1;                              // price factor of the row
   double hidx = 1;                             // health-cost factor of the row
   std::array<std::array<double, 6>, 2> tops{}; // tops of the 10% ... 35% brackets
@@ -77,13 +82,13 @@ struct Law {
   }
 };
 
-// The law of calendar year `year` without inflation: the 2026 figures, with
-// the 2024 and 2025 figures for those years and the dated SALT and senior
-// schedules.
+// The law of calendar year `year` without inflation: each figure's line in
+// effect that year (years before the earliest dated brackets read as the base
+// year).
 Law law_of_year(std::int32_t year);
 
-// The law row of simulated year `year`: the 2026 figures carried by price
-// factor `p` and health factor `h`, each rounded as the law rounds it.
+// The law row of simulated year `year`: the base-year figures carried by price
+// factor `p` and health factor `h`, each by its own indexing rule.
 Law law_row(std::int32_t year, double p, double h);
 
 // Medicare surcharge tier (0..5) of modified AGI `magi` against the five

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "law.h"
 #include "states.h"
 
 namespace kestrova {
@@ -86,7 +87,7 @@ void clean_property(Property& p, std::uint32_t last_owner, std::int32_t start) {
 } // namespace
 
 void clean(Household& h) {
-  h.start_year = clamp_int(h.start_year, 2026, 2060);
+  h.start_year = clamp_int(h.start_year, kBaseYear, 2060);
   const std::int32_t start = h.start_year;
 
   h.state = kStates[static_cast<std::size_t>(state_or_default(h.state))].code;

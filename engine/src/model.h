@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "law_data.h"
+
 namespace kestrova {
 
 struct Person {
@@ -278,7 +280,7 @@ struct Advisor {
 };
 
 struct Household {
-  std::int32_t start_year = 2026;
+  std::int32_t start_year = law_data::kBaseYear;
   std::string state = "FL";
   bool married = true;
   std::vector<Person> people{Person{}, Person{}};

@@ -153,8 +153,8 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
     health_[s + 1] = health_[s] * (1 + h.assume.health_infl + (inflation_[s] - h.assume.inflation));
   }
 
-  // Law rows, carried from 2026 to the start year by the assumptions.
-  const double carry = std::max(start_ - 2026, 0);
+  // Law rows, carried from the base year to the start year by the assumptions.
+  const double carry = std::max(start_ - kBaseYear, 0);
   const double price_carry = std::pow(1 + h.assume.inflation, carry);
   const double health_carry = std::pow(1 + h.assume.health_infl, carry);
   for (int i = 0; i < slots_; ++i) {

@@ -294,7 +294,7 @@ private:
 
   Household h_;
   int people_ = 1;
-  int start_ = 2026;
+  int start_ = kBaseYear;
   int years_ = 1;
   int slots_ = 4;
   std::array<double, kSlots> ret_{}, inflation_{}, cash_rate_{}, price_{}, health_{};
