@@ -100,8 +100,8 @@ public:
     const auto close_quote = described.rfind('\'');
     if (open_quote != std::string::npos && close_quote > open_quote) {
       described = described.substr(0, open_quote + 1) +
-                  quoted_prefix(std::string_view(described).substr(
-                      open_quote + 1, close_quote - open_quote - 1)) +
+                  quoted_prefix(std::string_view(described).substr(open_quote + 1,
+                                                                   close_quote - open_quote - 1)) +
                   described.substr(close_quote);
     }
     fail(described + place);
@@ -173,9 +173,9 @@ private:
     open_.pop_back();
     Value& container = pending_[first_child - 1];
     const std::size_t count = pending_.size() - first_child;
-    container.span = {static_cast<std::uint32_t>(doc_.nodes.size()),
-                      static_cast<std::uint32_t>(container.kind == Value::Kind::Object ? count / 2
-                                                                                       : count)};
+    container.span = {
+        static_cast<std::uint32_t>(doc_.nodes.size()),
+        static_cast<std::uint32_t>(container.kind == Value::Kind::Object ? count / 2 : count)};
     doc_.nodes.insert(doc_.nodes.end(), pending_.begin() + static_cast<std::ptrdiff_t>(first_child),
                       pending_.end());
     pending_.resize(first_child);
@@ -308,8 +308,8 @@ void write_integer(Int i, std::string& out) {
 bool parse(std::string_view text, Document& doc, std::string& error) {
   doc = Document{};
   if (text.size() > kMaxInputBytes) {
-    error = "the input is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) +
-            " MiB" + position(text, kMaxInputBytes + 1);
+    error = "the input is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) + " MiB" +
+            position(text, kMaxInputBytes + 1);
     return false;
   }
   if (const std::size_t bad = invalid_utf8_at(text); bad != std::string_view::npos) {
@@ -471,7 +471,8 @@ void Reader::fail(std::size_t end, std::string_view what) {
 }
 
 void Reader::fail_type(const Value& v, std::string_view expected) {
-  fail(v.end, "invalid type: " + describe(v, v.kind == Value::Kind::String ? doc_.text(v) : "") + ", expected " + std::string(expected));
+  fail(v.end, "invalid type: " + describe(v, v.kind == Value::Kind::String ? doc_.text(v) : "") +
+                  ", expected " + std::string(expected));
 }
 
 bool Reader::expect(const Value& v, Value::Kind kind, std::string_view expected) {

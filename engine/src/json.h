@@ -38,7 +38,7 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kMaxInputBytes = 4 * 1024 * 1024; // 4 MiB
 inline constexpr std::size_t kMaxListItems = 1000;             // items of a list, keys of an object
 inline constexpr std::size_t kMaxValues = 250'000;             // values in one input
-inline constexpr std::size_t kMaxDepth = 64;                   // lists and objects inside each other
+inline constexpr std::size_t kMaxDepth = 64;                   // lists and objects nested
 
 // One parsed JSON value, 16 bytes. Strings and the children of lists and
 // objects live in the `Document`; objects keep their members in input order,

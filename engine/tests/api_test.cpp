@@ -122,20 +122,18 @@ TEST(Call, RefusesHostileInputsWithOneShortSentence) {
        "unknown variant \"" + std::string(39, 'b') +
            "\xE2\x80\xA6\", expected one of \"both\", \"a\", \"b\" at line 1 column 109"},
       {"{\"year\":" + std::string(100, '1') + "x}",
-       "syntax error while parsing object - invalid literal; last read: '" +
-           std::string(39, '1') + "\xE2\x80\xA6' at line 1 column 109"},
+       "syntax error while parsing object - invalid literal; last read: '" + std::string(39, '1') +
+           "\xE2\x80\xA6' at line 1 column 109"},
       {"{\"field\":\"caf\xC3\"}", "invalid UTF-8 at line 1 column 14"},
       {"{\"x\":1}\xFF", "invalid UTF-8 at line 1 column 8"},
   };
   for (const auto& c : cases) {
     const std::string answer = call("plan", c.input);
     const json expected = {{"error", "Couldn't read the input: " + c.error}};
-    EXPECT_EQ(answer, expected.dump())
-        << c.input.substr(0, 60);
+    EXPECT_EQ(answer, expected.dump()) << c.input.substr(0, 60);
   }
   // Just under the limits is read.
-  EXPECT_EQ(call("pia", "{\"x\":[" + repeat("0,", 999) + "0]}"),
-            R"({"pia":0.0})");
+  EXPECT_EQ(call("pia", "{\"x\":[" + repeat("0,", 999) + "0]}"), R"({"pia":0.0})");
 }
 
 TEST(Call, AcceptsLenientRequests) {

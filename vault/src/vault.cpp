@@ -96,7 +96,8 @@ bool key_for(std::string_view pass, std::span<const std::uint8_t> salt, std::int
     error = kUnusual;
     return false;
   }
-  const auto tag = cache_tag(pass, salt, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(t));
+  const auto tag =
+      cache_tag(pass, salt, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(t));
   for (const CacheEntry& e : cache()) {
     if (e.tag == tag) {
       key = e.key;
