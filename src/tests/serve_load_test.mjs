@@ -40,7 +40,11 @@ function usage(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   const ticks = Number(stat[11]) + Number(stat[12]);
-  return { rssMiB: Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024, cpuS: ticks / 100 };
+  return {
+    rssMiB: Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024,
+    threads: Number(/Threads:\s+(\d+)/.exec(status)[1]),
+    cpuS: ticks / 100,
+  };
 }
 
 // One raw exchange: sends `text`, collects what comes back until the server
@@ -117,6 +121,7 @@ async function slowAndStalledClients() {
   assert.ok(normal.ok, 'a normal client is served beside the slow and stalled ones');
   note(`normal client beside ${SLOW} slow and ${STALLED} stalled connections`, `${normal.ms.toFixed(0)} ms`);
   note('server memory before, with them', `${base.rssMiB.toFixed(1)} MiB, ${held.rssMiB.toFixed(1)} MiB`);
+  note('server threads before, with them', `${base.threads}, ${held.threads}`);
   // Slow clients keep sending nothing: the idle timeout ends them.
   if (bench) {
     await sleep(11000);
