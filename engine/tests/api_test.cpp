@@ -127,10 +127,9 @@ TEST(Call, RefusesHostileInputsWithOneShortSentence) {
       {"{\"field\":\"caf\xC3\"}", "invalid UTF-8 at line 1 column 14"},
       {"{\"x\":1}\xFF", "invalid UTF-8 at line 1 column 8"},
       // The parser quotes only the first byte of a character it stops at.
-      {"{\"x\":\xE1\x89\x84}", "syntax error while parsing value - invalid literal; last read: "
-                               "'\"x\":\xEF\xBF\xBD' at line "
-                               "1 "
-                               "column 6"},
+      {"{\"x\":\xE1\x89\x84}",
+       "syntax error while parsing value - invalid literal; last read: '\"x\":\xEF\xBF\xBD' at "
+       "line 1 column 6"},
   };
   for (const auto& c : cases) {
     const std::string answer = call("plan", c.input);
