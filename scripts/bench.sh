@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release engine and runs its benchmarks; extra arguments go to
 # Google Benchmark (e.g. --benchmark_filter=property). Then times "plan" on
-# the sample households natively and in WebAssembly (wasm/bench/ratio.mjs).
+# the sample households natively and in WebAssembly (wasm/bench/ratio.mjs),
+# and measures the request reader and --serve under hostile clients.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,3 +15,8 @@ for bench in engine/fed_bench engine/states_bench engine/sim_bench engine/opt_be
 done
 cmake --build build --target native_lane engine_wasm_js
 node wasm/bench/ratio.mjs
+# The request reader on hostile requests, and --serve under slow, stalled and
+# too many clients.
+bash engine/bench/reader_memory.sh
+cmake --build build --target kestrova
+node src/tests/serve_load_test.mjs build/src/kestrova --bench

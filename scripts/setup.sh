@@ -9,6 +9,10 @@ packages=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
+  # `kestrova --serve`: the embedded HTTP server.
+  libmicrohttpd-dev
+  # GNU time, for the reader's memory benchmark.
+  time
   # The page's PNG icons and social card are drawn from SVG in the build.
   librsvg2-bin
   # The handouts' checks: real PDF readers (pdfinfo, pdftotext, pdftoppm;

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -60,10 +59,21 @@ int usage() {
   return 2;
 }
 
+// Reads at most `limit` bytes and one more, so that an endless or huge input
+// is cut where the engine would refuse it anyway.
+std::string read_bounded(std::istream& in, std::size_t limit) {
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= limit && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (text.size() > limit + 1) text.resize(limit + 1);
+  return text;
+}
+
 // The input text, or an error answer in `answer` when the file can't be read.
-bool read_input(const char* path, std::string& text, std::string& answer) {
+bool read_input(const char* path, std::size_t limit, std::string& text, std::string& answer) {
   if (path == nullptr) {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    text = read_bounded(std::cin, limit);
     return true;
   }
   std::ifstream file(path, std::ios::binary);
@@ -72,9 +82,7 @@ bool read_input(const char* path, std::string& text, std::string& answer) {
     answer = R"({"error":"Couldn't read the input: the file can't be opened."})";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  text = buffer.str();
+  text = read_bounded(file, limit);
   return true;
 }
 
@@ -137,8 +145,16 @@ int main(int argc, char** argv) {
 
   std::string text;
   std::string out;
-  if (!read_input(path, text, out)) return answer(out);
-  if (command == "seal" || command == "open") return sealed(command, text);
+  // A plaintext or sealed file may be as large as the host opens.
+  constexpr std::size_t kMaxSealedBytes = 62'914'560; // 60 MiB
+  const bool vault = command == "seal" || command == "open";
+  if (!read_input(path, vault ? kMaxSealedBytes : kestrova::json::kMaxInputBytes, text, out))
+    return answer(out);
+  if (vault && text.size() > kMaxSealedBytes) {
+    std::cerr << "kestrova-engine: the input is larger than 60 MiB.\n";
+    return 1;
+  }
+  if (vault) return sealed(command, text);
   if (method != nullptr)
     out = kestrova::call(method, text);
   else if (command == "clean")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "fed.h"
 #include "history.h"
@@ -111,13 +112,30 @@ struct StateRequest {
 // beside them. False, with `error` set, on a fault.
 template <class Figures, class Beside>
 bool read_two(std::string_view input, Figures& figures, Beside& beside, std::string& error) {
-  json::Value root;
-  if (!json::parse(input, root, error)) return false;
-  json::Reader reader(input);
-  read_json(reader, root, figures);
-  if (reader.ok()) read_json(reader, root, beside);
+  json::Document doc;
+  if (!json::parse(input, doc, error)) return false;
+  json::Reader reader(input, doc);
+  read_json(reader, doc.root, figures);
+  if (reader.ok()) read_json(reader, doc.root, beside);
   if (!reader.ok()) error = reader.error();
   return reader.ok();
+}
+
+// A return's amounts held to the household's own bound, and the law's factors
+// to what sixty years of the steepest allowed inflation reach, so that no
+// line of the answer overflows to infinity.
+void clamp_figures(FedIn& in, LawChoice& law) {
+  static constexpr double kMaxAmount = 10'000'000'000.0;
+  static constexpr double kMaxFactor = 10'000.0;
+  FedIn::fields(in, [](const char*, auto& field) {
+    using Field = std::decay_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, double>)
+      field = std::clamp(field, -kMaxAmount, kMaxAmount);
+    else if constexpr (std::is_same_v<Field, std::optional<double>>)
+      if (field) *field = std::clamp(*field, -kMaxAmount, kMaxAmount);
+  });
+  if (law.price) law.price = std::clamp(*law.price, -kMaxFactor, kMaxFactor);
+  law.health = std::clamp(law.health, -kMaxFactor, kMaxFactor);
 }
 
 // The federal-return input beside the return's own figures.
@@ -154,14 +172,16 @@ constexpr std::array<Method, 12> kMethods{{
 
 void read_json(json::Reader& r, const json::Value& v, Who& who) {
   if (!r.expect(v, json::Value::Kind::String, "one of \"both\", \"a\", \"b\"")) return;
-  if (v.text == "both")
+  const std::string_view text = r.text(v);
+  if (text == "both")
     who = Who::Both;
-  else if (v.text == "a")
+  else if (text == "a")
     who = Who::A;
-  else if (v.text == "b")
+  else if (text == "b")
     who = Who::B;
   else
-    r.fail(v.end, "unknown variant \"" + v.text + "\", expected one of \"both\", \"a\", \"b\"");
+    r.fail(v.end, "unknown variant \"" + json::quoted_prefix(text) +
+                      "\", expected one of \"both\", \"a\", \"b\"");
 }
 
 double estimate_pia(double salary, double years) {
@@ -182,10 +202,12 @@ std::string call(std::string_view method, std::string_view input) {
   if (!json::read_text(input, req, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
   clean(req.household);
-  for (Household& variant : req.variants) clean(variant);
+  // "compare" plans only the first few versions; the rest are read, not cleaned.
+  for (std::size_t i = 0; i < std::min(req.variants.size(), kMaxVariants); ++i)
+    clean(req.variants[i]);
   for (const Method& m : kMethods)
     if (m.name == method) return write_answer(m.answer(req));
-  return write_answer(error_answer("Unknown request: " + std::string(method)));
+  return write_answer(error_answer("Unknown request: " + json::quoted_prefix(method)));
 }
 
 std::string clean_household(std::string_view input) {
@@ -203,6 +225,7 @@ std::string federal_return_answer(std::string_view input) {
   std::string error;
   if (!read_two(input, in, request, error))
     return write_answer(error_answer("Couldn't read the input: " + error));
+  clamp_figures(in, request.law);
   const LawChoice& pick = request.law;
   const Law law =
       pick.price ? law_row(pick.year, *pick.price, pick.health) : law_of_year(pick.year);

@@ -91,6 +91,55 @@ TEST(Call, RefusesMalformedRequestsBeforeDispatch) {
   }
 }
 
+// Inputs built to spend memory or bloat the answer: each is refused with one
+// short sentence that names the place, and the answer stays small valid JSON.
+TEST(Call, RefusesHostileInputsWithOneShortSentence) {
+  const auto repeat = [](std::string_view item, std::size_t n) {
+    std::string out;
+    out.reserve(item.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += item;
+    return out;
+  };
+  const std::string list = repeat("0,", 1000) + "0";
+  const std::string keys = repeat("\"k\":0,", 1000) + "\"k\":0";
+  // Lists of 500 lists of 500: no list too long, too many values in all.
+  const std::string rows = "[" + repeat(repeat("0,", 499) + "0],[", 999) + "0]";
+  const struct {
+    std::string input;
+    std::string error;
+  } cases[] = {
+      {"{\"x\":\"" + std::string(4 * 1024 * 1024, 'a') + "\"}",
+       "the input is larger than 4 MiB at line 1 column 4194305"},
+      {"{\"variants\":[" + repeat("{},", 1000) + "{}]}",
+       "a list of more than 1000 items at line 1 column 3014"},
+      {"{\"x\":[" + list + "]}", "a list of more than 1000 items at line 1 column 2008"},
+      {"{" + keys + "}", "an object with more than 1000 keys at line 1 column 6004"},
+      {"{\"x\":[[" + rows + "]]}", "more than 250000 values at line 1 column 500000"},
+      {"{\"salary\":\"" + std::string(1 << 20, '9') + "\"}",
+       "invalid type: string \"" + std::string(39, '9') +
+           "\xE2\x80\xA6\", expected a number at line 1 column 1048588"},
+      {"{\"who\":\"" + std::string(100, 'b') + "\"}",
+       "unknown variant \"" + std::string(39, 'b') +
+           "\xE2\x80\xA6\", expected one of \"both\", \"a\", \"b\" at line 1 column 109"},
+      {"{\"year\":" + std::string(100, '1') + "x}",
+       "syntax error while parsing object - invalid literal; last read: '" + std::string(39, '1') +
+           "\xE2\x80\xA6' at line 1 column 109"},
+      {"{\"field\":\"caf\xC3\"}", "invalid UTF-8 at line 1 column 14"},
+      {"{\"x\":1}\xFF", "invalid UTF-8 at line 1 column 8"},
+      // The parser quotes only the first byte of a character it stops at.
+      {"{\"x\":\xE1\x89\x84}",
+       "syntax error while parsing value - invalid literal; last read: '\"x\":\xEF\xBF\xBD' at "
+       "line 1 column 6"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = call("plan", c.input);
+    const json expected = {{"error", "Couldn't read the input: " + c.error}};
+    EXPECT_EQ(answer, expected.dump()) << c.input.substr(0, 60);
+  }
+  // Just under the limits is read.
+  EXPECT_EQ(call("pia", "{\"x\":[" + repeat("0,", 999) + "0]}"), R"({"pia":0.0})");
+}
+
 TEST(Call, AcceptsLenientRequests) {
   for (const char* input : {
            R"({"delta": 5})",

@@ -303,6 +303,14 @@ TEST(FederalReturnAnswer, ReadsFiguresAndTheLawChoice) {
       R"({"error":"Couldn't read the input: invalid value: integer `-1`, expected an integer from 0 to 4294967295 at line 1 column 14"})");
   EXPECT_EQ(federal_return_answer(R"({"law": {"year": 2026, "year": 2025}})"),
             R"({"error":"Couldn't read the input: duplicate field `year` at line 1 column 29"})");
+
+  // Figures at the edge of a double are held in range: every line a number.
+  for (const char* huge : {R"({"wages": 1e308, "ira": -1e308, "law": {"price": 1e308}})",
+                           R"({"wages": -1e308, "lt_gain": 1e308, "law": {"health": -1e308}})"}) {
+    const std::string out = federal_return_answer(huge);
+    EXPECT_EQ(out.find("null"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+  }
 }
 
 } // namespace

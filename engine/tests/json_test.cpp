@@ -210,9 +210,9 @@ TEST(JsonReader, SyntaxFaultsEndWithLineAndColumn) {
       {std::string(100, '[') + std::string(100, ']'), " at line 1 column 65"},
   };
   for (const auto& c : cases) {
-    json::Value root;
+    json::Document doc;
     std::string error;
-    EXPECT_FALSE(json::parse(c.text, root, error)) << c.text;
+    EXPECT_FALSE(json::parse(c.text, doc, error)) << c.text;
     EXPECT_TRUE(error.ends_with(c.place)) << c.text << " -> " << error;
     EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
   }

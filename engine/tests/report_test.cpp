@@ -252,9 +252,9 @@ TEST(PlanReport, Advisor) {
 TEST(PlanReport, ThroughCall) {
   const std::string answer = call("plan", R"({"effort": "quick", "household": {"state": "TX",
       "married": false, "people": [{"birth_year": 1958, "pretax": 400000, "pia": 2000}]}})");
-  json::Value root;
+  json::Document doc;
   std::string error;
-  ASSERT_TRUE(json::parse(answer, root, error)) << error;
+  ASSERT_TRUE(json::parse(answer, doc, error)) << error;
   EXPECT_EQ(answer.find("\"error\""), std::string::npos);
   EXPECT_EQ(answer, call("plan", R"({"effort": "quick", "household": {"state": "TX",
       "married": false, "people": [{"birth_year": 1958, "pretax": 400000, "pia": 2000}]}})"));

@@ -230,7 +230,9 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* message,
   // The reply outlives this handler when a dialog is open or calls queue up.
   webkit_script_message_reply_ref(reply);
   char* text = jsc_value_to_json(message, 0);
-  json call = json::parse(text ? text : "", nullptr, false);
+  const std::string_view sent = text ? text : "";
+  // Nothing larger than the largest command is parsed.
+  json call = sent.size() <= kMaxCommandBytes ? json::parse(sent, nullptr, false) : json();
   g_free(text);
   if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
     shell->reply(reply, CommandResult::failure("The page sent a command the app couldn't read."));

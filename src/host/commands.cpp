@@ -1,6 +1,8 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <span>
 
@@ -58,32 +60,66 @@ void for_each_code_point(std::string_view text, F f) {
     for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
       code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
-    f(code);
+    f(code, text.substr(i, length));
     i += length;
   }
 }
 
 // Reads the first kMaxOpenFiles of `paths` in order and lets `take` add each
 // to the answer; a file whose size cannot be read fails the whole command.
+// Together they take at most kMaxOpenTotalBytes: a file that would pass that
+// is left out like one too large on its own.
 template <class Take>
 CommandResult read_each(const std::vector<std::string>& paths, Take take) {
   json answer = json::array();
+  std::uintmax_t left = kMaxOpenTotalBytes;
   for (std::size_t i = 0; i < paths.size() && i < kMaxOpenFiles; ++i) {
-    ReadResult read = read_text_file(paths[i]);
+    ReadResult read = read_text_file(paths[i], std::min(kMaxOpenBytes, left));
     if (read.status == ReadResult::Status::size_unreadable) {
       return CommandResult::failure(read.error);
     }
+    if (read.status == ReadResult::Status::ok || read.status == ReadResult::Status::not_utf8)
+      left -= read.content.size();
     take(paths[i], read, answer);
   }
   return CommandResult::success(std::move(answer));
+}
+
+// What a file name must not hold: controls (C0, DEL, C1), the marks that
+// reorder text on screen and hide a name's true ending, and the byte-order
+// mark.
+bool hidden_or_control(std::uint32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// Names Windows keeps for devices, whatever the extension after them.
+bool reserved_name(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+         stem[3] >= '1' && stem[3] <= '9';
 }
 
 } // namespace
 
 std::string clean_file_name(std::string_view name) {
   std::string out;
-  for (char c : name) {
-    if (std::string_view("\"*/:<>?\\|").find(c) == std::string_view::npos) out += c;
+  for_each_code_point(name, [&](std::uint32_t c, std::string_view bytes) {
+    const bool refused = c < 0x80 && std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) !=
+                                         std::string_view::npos;
+    if (!refused && !hidden_or_control(c)) out += bytes;
+  });
+  // Windows drops trailing dots and spaces; "." and ".." are no names.
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  if (reserved_name(out)) out.insert(0, "_");
+  // File systems take at most 255 bytes; cut at a character's start.
+  if (out.size() > 255) {
+    std::size_t cut = 255;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
   }
   return out;
 }
@@ -91,12 +127,15 @@ std::string clean_file_name(std::string_view name) {
 std::string site_path_problem(std::string_view path) {
   bool bad = path.empty() || path.front() != '/' || path.find("//") != std::string_view::npos ||
              path.size() > 200;
-  for_each_code_point(path,
-                      [&](std::uint32_t c) { bad = bad || c < 33 || (c >= 127 && c <= 159); });
+  for_each_code_point(path, [&](std::uint32_t c, std::string_view) {
+    bad = bad || c < 33 || (c >= 127 && c <= 159);
+  });
   return bad ? std::string(kNotASitePage) : std::string();
 }
 
 bool save_base64_length_ok(std::string_view text) {
+  // Room for line breaks at any usual width, and no more.
+  if (text.size() > kMaxBase64Chars + kMaxBase64Chars / 4) return false;
   std::size_t count = 0;
   for (char c : text) count += is_save_space(c) ? 0 : 1;
   return count % 4 == 0 && count <= kMaxBase64Chars;
@@ -127,6 +166,17 @@ void Commands::add(std::string name, Extra command) {
 }
 
 CommandResult Commands::run(std::string_view command, const json& args) {
+  // A failure the commands did not foresee (memory, a library's error) is
+  // still one sentence to the page, never the end of the window.
+  try {
+    return dispatch(command, args);
+  } catch (const std::exception&) {
+    return CommandResult::failure("The command " + std::string(command) +
+                                  " couldn't be completed.");
+  }
+}
+
+CommandResult Commands::dispatch(std::string_view command, const json& args) {
   if (command == "open_site") return open_site(args);
   if (command == "save_text") return save_text(args);
   if (command == "save_b64") return save_b64(args);
@@ -165,6 +215,8 @@ CommandResult Commands::save_text(const json& args) {
   const std::string* name = text_arg(args, "save_text", "name", error);
   const std::string* text = name ? text_arg(args, "save_text", "text", error) : nullptr;
   if (!text) return CommandResult::failure(error);
+  if (text->size() > kMaxSaveBytes)
+    return CommandResult::failure("Couldn't save: the file is larger than 90 MiB.");
   return save(*name, *text);
 }
 

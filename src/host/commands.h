@@ -15,7 +15,11 @@
 namespace kestrova::host {
 
 inline constexpr std::size_t kMaxBase64Chars = 125'829'120; // 90 MiB decoded
+inline constexpr std::size_t kMaxSaveBytes = 94'371'840;    // 90 MiB, save_text as save_b64
 inline constexpr std::size_t kMaxOpenFiles = 200;
+// The largest message the page may send: a save_b64 at its limit and room
+// for the rest of the command.
+inline constexpr std::size_t kMaxCommandBytes = kMaxBase64Chars + kMaxBase64Chars / 4 + 4096;
 
 struct CommandResult {
   bool ok = true;
@@ -26,7 +30,9 @@ struct CommandResult {
   static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
-// A suggested file name without the characters no file system takes.
+// A suggested file name without the characters no file system takes, the
+// controls and reordering marks that would mislead a reader of the name, and
+// trailing dots and spaces; a device name of Windows gets a "_" before it.
 std::string clean_file_name(std::string_view name);
 
 // Empty when `path` may follow the web site's address, else the sentence.
@@ -50,6 +56,7 @@ public:
 
   Commands(Platform& platform, std::string site_base);
 
+  // Never throws: an unforeseen failure is answered as a sentence too.
   CommandResult run(std::string_view command, const nlohmann::json& args);
 
   // Files the user let go on the window, handed out once by "dropped_files".
@@ -59,6 +66,7 @@ public:
   void add(std::string name, Extra command);
 
 private:
+  CommandResult dispatch(std::string_view command, const nlohmann::json& args);
   CommandResult open_site(const nlohmann::json& args);
   CommandResult save(const std::string& name, std::string_view bytes);
   CommandResult save_text(const nlohmann::json& args);

@@ -2,20 +2,29 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <microhttpd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
-#include <thread>
+#include <optional>
 
 #include "mime.h"
 
 namespace kestrova::host {
 namespace {
 
-constexpr std::size_t kMaxHead = 16 * 1024;
+// A browser holds a handful of connections; the cap leaves room for a page
+// that opens many, and the timeout frees what an idle or stalled client
+// holds. Each connection's buffer takes the request head and our headers.
+constexpr unsigned kMaxConnections = 4000;
+constexpr unsigned kIdleSeconds = 10;
+constexpr std::size_t kConnectionMemory = 16 * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -31,129 +40,99 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-bool is_token(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c <= 32 || c >= 127 ||
-        std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-const char* reason(int status) {
-  switch (status) {
-  case 200:
-    return "OK";
-  case 400:
-    return "Bad Request";
-  case 404:
-    return "Not Found";
-  case 405:
-    return "Method Not Allowed";
-  case 500:
-    return "Internal Server Error";
-  }
-  return "Error";
-}
-
-HttpResponse plain(int status, const std::string& policy, std::string text) {
+HttpResponse plain(int status, const std::string& policy, std::string_view text) {
   HttpResponse r;
   r.status = status;
   r.headers = {{"Content-Type", "text/plain; charset=utf-8"},
                {"Content-Security-Policy", policy},
                {"X-Content-Type-Options", "nosniff"}};
-  r.body = std::move(text);
+  r.body = text;
   return r;
 }
 
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
+struct Server {
+  const ServedAssets& assets;
+  std::uint16_t port;
+};
+
+// Paths reach `answer` as sent: it decodes percent-escapes itself, once.
+std::size_t keep_escapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                      const char*, const char*, std::size_t*, void**) {
+  const Server& server = *static_cast<const Server*>(cls);
+  const auto header = [&](const char* name) -> std::string_view {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+  };
+  const std::string_view length = header(MHD_HTTP_HEADER_CONTENT_LENGTH);
+  const HttpRequest request{
+      method, url, header(MHD_HTTP_HEADER_HOST), header(MHD_HTTP_HEADER_ACCEPT_ENCODING),
+      !header(MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() || (!length.empty() && length != "0")};
+  const HttpResponse r = answer(server.assets, server.port, request);
+  MHD_Response* response = MHD_create_response_from_buffer(
+      r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_PERSISTENT);
+  if (!response) return MHD_NO;
+  for (const auto& [name, value] : r.headers)
+    MHD_add_response_header(response, name.c_str(), value.c_str());
+  const MHD_Result queued =
+      MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
+  MHD_destroy_response(response);
+  return queued;
 }
 
-void serve_connection(int fd, const AssetTable& table, const std::string& policy) {
-  timeval timeout{30, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::string buffer;
-  for (;;) {
-    std::size_t end;
-    while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer.size() > kMaxHead) break;
-      char chunk[4096];
-      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ::close(fd);
-        return;
-      }
-      buffer.append(chunk, static_cast<std::size_t>(got));
-    }
-    std::optional<HttpRequest> request;
-    if (end != std::string::npos) request = parse_request(std::string_view(buffer).substr(0, end));
-    const HttpResponse response = answer(table, policy, request);
-    const bool head = request && request->method == "HEAD";
-    if (!send_all(fd, serialize(response, head)) || response.close) break;
-    buffer.erase(0, end + 4);
+// Room for as many connections as the system lets this process open.
+unsigned connection_limit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 1000;
+  const rlim_t wanted = std::min<rlim_t>(files.rlim_max, kMaxConnections + 64);
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = wanted;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
   }
-  ::close(fd);
+  // A few descriptors stay for the listener, epoll and standard streams.
+  return static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 32, kMaxConnections + 64) - 16);
 }
 
 } // namespace
 
-std::optional<HttpRequest> parse_request(std::string_view head) {
-  HttpRequest request;
-  std::size_t line_end = head.find("\r\n");
-  const std::string_view line = head.substr(0, line_end);
-  const auto sp1 = line.find(' ');
-  const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-  if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos) {
-    return std::nullopt;
+ServedAssets::ServedAssets(const AssetTable& table, std::string policy)
+    : table_(table), policy_(std::move(policy)) {
+  files_.reserve(table.entries.size());
+  for (const AssetEntry& entry : table.entries) {
+    File file;
+    file.entry = &entry;
+    if (std::optional<std::string> bytes = decompress(entry.brotli)) {
+      file.content_type = content_type_header(mime_type(entry.key, *bytes));
+      file.bytes = std::move(*bytes);
+    } else {
+      file.damaged = true;
+    }
+    files_.push_back(std::move(file));
   }
-  request.method = line.substr(0, sp1);
-  request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-  request.version = line.substr(sp2 + 1);
-  if (!is_token(request.method) || request.target.empty() ||
-      (request.version != "HTTP/1.1" && request.version != "HTTP/1.0")) {
-    return std::nullopt;
-  }
-  for (char c : request.target) {
-    if (c <= 32 || c == 127) return std::nullopt;
-  }
-  while (line_end != std::string_view::npos) {
-    const std::size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string_view field = head.substr(start, line_end - start);
-    const auto colon = field.find(':');
-    if (colon == std::string_view::npos || !is_token(field.substr(0, colon))) return std::nullopt;
-    const std::string name = lower(field.substr(0, colon));
-    const std::string value(trim(field.substr(colon + 1)));
-    auto [it, fresh] = request.headers.emplace(name, value);
-    if (!fresh) it->second += ", " + value;
-  }
-  if (request.version == "HTTP/1.1" && !request.headers.contains("host")) return std::nullopt;
-  return request;
+}
+
+const ServedAssets::File* ServedAssets::find(std::string_view target) const {
+  const AssetEntry* entry = find_asset(table_, target);
+  if (!entry) return nullptr;
+  return &files_[static_cast<std::size_t>(entry - table_.entries.data())];
 }
 
 bool accepts_brotli(std::string_view accept_encoding) {
   std::optional<bool> br, any;
-  std::istringstream items{std::string(accept_encoding)};
-  for (std::string item; std::getline(items, item, ',');) {
-    std::string_view entry = trim(item);
+  while (!accept_encoding.empty()) {
+    const auto comma = accept_encoding.find(',');
+    const std::string_view entry = trim(accept_encoding.substr(0, comma));
+    accept_encoding.remove_prefix(comma == std::string_view::npos ? accept_encoding.size()
+                                                                  : comma + 1);
     const auto semi = entry.find(';');
     const std::string coding = lower(trim(entry.substr(0, semi)));
     bool wanted = true;
     if (semi != std::string_view::npos) {
-      std::string_view param = trim(entry.substr(semi + 1));
-      if (param.starts_with("q=") || param.starts_with("Q=")) {
+      const std::string_view param = trim(entry.substr(semi + 1));
+      if (param.starts_with("q=") || param.starts_with("Q="))
         wanted = std::strtod(std::string(param.substr(2)).c_str(), nullptr) > 0;
-      }
     }
     if (coding == "br") br = wanted;
     if (coding == "*") any = wanted;
@@ -161,71 +140,58 @@ bool accepts_brotli(std::string_view accept_encoding) {
   return br.value_or(any.value_or(false));
 }
 
-HttpResponse answer(const AssetTable& table, const std::string& policy,
-                    const std::optional<HttpRequest>& request) {
-  if (!request) {
-    HttpResponse r = plain(400, policy, "That request could not be read.\n");
-    r.close = true;
-    return r;
-  }
-  const auto header = [&](const char* name) {
-    const auto it = request->headers.find(name);
-    return it == request->headers.end() ? std::string() : it->second;
-  };
+bool host_is_ours(std::string_view host, std::uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  const std::string name = lower(host);
+  return name == "127.0.0.1" + suffix || name == "localhost" + suffix ||
+         (port == 80 && (name == "127.0.0.1" || name == "localhost"));
+}
+
+HttpResponse answer(const ServedAssets& assets, std::uint16_t port, const HttpRequest& request) {
+  const std::string& policy = assets.policy();
+  if (!host_is_ours(request.host, port))
+    return plain(403, policy, "This server answers only at its own address, 127.0.0.1.\n");
   // Requests carry no body here; one that announces a body is refused whole
   // rather than half read.
-  if (!header("transfer-encoding").empty() ||
-      (!header("content-length").empty() && header("content-length") != "0")) {
+  if (request.has_body) {
     HttpResponse r = plain(400, policy, "A request with a body is not served here.\n");
-    r.close = true;
+    r.headers.emplace_back("Connection", "close");
     return r;
   }
-  const bool close = request->version == "HTTP/1.0" ? lower(header("connection")) != "keep-alive"
-                                                    : lower(header("connection")) == "close";
-  if (request->method != "GET" && request->method != "HEAD") {
+  if (request.method != "GET" && request.method != "HEAD") {
     HttpResponse r = plain(405, policy, "Only GET and HEAD are served.\n");
     r.headers.emplace_back("Allow", "GET, HEAD");
-    r.close = close;
     return r;
   }
-  const AssetEntry* entry =
-      request->target.starts_with('/') ? find_asset(table, request->target) : nullptr;
-  if (!entry) {
-    HttpResponse r = plain(404, policy, "Not found.\n");
-    r.close = close;
-    return r;
-  }
-  std::optional<std::string> bytes = decompress(entry->brotli);
-  if (!bytes) {
-    HttpResponse r = plain(500, policy, "This file is damaged in the program.\n");
-    r.close = close;
-    return r;
-  }
+  const ServedAssets::File* file =
+      request.target.starts_with('/') ? assets.find(request.target) : nullptr;
+  if (!file) return plain(404, policy, "Not found.\n");
+  if (file->damaged) return plain(500, policy, "This file is damaged in the program.\n");
   HttpResponse r;
-  r.close = close;
-  r.headers = {{"Content-Type", content_type_header(mime_type(entry->key, *bytes))},
+  r.headers = {{"Content-Type", file->content_type},
                {"Content-Security-Policy", policy},
                {"X-Content-Type-Options", "nosniff"},
                {"Cache-Control", "no-cache"},
                {"Vary", "Accept-Encoding"}};
-  if (accepts_brotli(header("accept-encoding"))) {
+  if (accepts_brotli(request.accept_encoding)) {
     r.headers.emplace_back("Content-Encoding", "br");
-    r.body = entry->brotli;
+    r.body = file->entry->brotli;
   } else {
-    r.body = std::move(*bytes);
+    r.body = file->bytes;
   }
   return r;
 }
 
-std::string serialize(const HttpResponse& response, bool head) {
-  std::string out =
-      "HTTP/1.1 " + std::to_string(response.status) + " " + reason(response.status) + "\r\n";
-  for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  if (response.close) out += "Connection: close\r\n";
-  out += "\r\n";
-  if (!head) out += response.body;
-  return out;
+bool parse_port(std::string_view text, std::uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
 }
 
 std::string serve(const AssetTable& table, const std::string& policy, std::uint16_t port,
@@ -239,24 +205,29 @@ std::string serve(const AssetTable& table, const std::string& policy, std::uint1
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 64) != 0) {
+      ::listen(listener, SOMAXCONN) != 0) {
     const std::string error = std::strerror(errno);
     ::close(listener);
     return "Couldn't listen on 127.0.0.1:" + std::to_string(port) + ": " + error;
   }
   socklen_t length = sizeof address;
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  ready(ntohs(address.sin_port));
-  for (;;) {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      const std::string error = std::strerror(errno);
-      ::close(listener);
-      return "Couldn't accept a connection: " + error;
-    }
-    std::thread(serve_connection, fd, std::cref(table), std::cref(policy)).detach();
+  const ServedAssets assets(table, policy);
+  const Server server{assets, ntohs(address.sin_port)};
+  // One thread polls every connection; a descriptor shortage pauses accepting
+  // until a connection ends.
+  MHD_Daemon* daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, on_request,
+      const_cast<Server*>(&server), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener),
+      MHD_OPTION_CONNECTION_LIMIT, connection_limit(), MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_UNESCAPE_CALLBACK,
+      keep_escapes, nullptr, MHD_OPTION_END);
+  if (!daemon) {
+    ::close(listener);
+    return "Couldn't start serving on 127.0.0.1:" + std::to_string(server.port) + ".";
   }
+  ready(server.port);
+  for (;;) ::pause();
 }
 
 } // namespace kestrova::host

@@ -24,14 +24,6 @@ void announce(std::uint16_t port) {
   std::fflush(stdout);
 }
 
-bool parse_port(const char* text, std::uint16_t& port) {
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text, &end, 10);
-  if (!*text || *end || value > 65535 || text[0] == '-' || text[0] == '+') return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
-}
-
 } // namespace
 
 int run_program(int argc, char** argv, const ProgramHooks& hooks) {

@@ -1,5 +1,6 @@
 #include "text_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::optional<std::string> read_bytes(const std::string& path, std::string& error) {
+// At most `limit` bytes and one more, so that a file that grows, or whose
+// size reads 0 but never ends (/proc, devices), is cut where it is refused.
+std::optional<std::string> read_bytes(const std::string& path, std::uintmax_t limit,
+                                      std::string& error) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     error = std::strerror(errno);
@@ -23,7 +27,11 @@ std::optional<std::string> read_bytes(const std::string& path, std::string& erro
   }
   std::string bytes;
   char buffer[1 << 16];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get())) {
+  while (bytes.size() <= limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit + 1 - bytes.size()));
+    const std::size_t got = std::fread(buffer, 1, want, file.get());
+    if (got == 0) break;
     bytes.append(buffer, got);
   }
   if (std::ferror(file.get())) {
@@ -66,16 +74,16 @@ std::string utf8_problem(std::string_view text) {
   return {};
 }
 
-ReadResult read_text_file(const std::string& path) {
+ReadResult read_text_file(const std::string& path, std::uintmax_t limit) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return {ReadResult::Status::size_unreadable, {}, ec.message()};
-  if (size > kMaxOpenBytes) return {ReadResult::Status::too_large, {}, {}};
+  if (size > limit) return {ReadResult::Status::too_large, {}, {}};
   std::string error;
-  std::optional<std::string> bytes = read_bytes(path, error);
+  std::optional<std::string> bytes = read_bytes(path, limit, error);
   if (!bytes) return {ReadResult::Status::unreadable, {}, error};
-  // The file may have grown since its size was read.
-  if (bytes->size() > kMaxOpenBytes) return {ReadResult::Status::too_large, {}, {}};
+  // The file may have grown since its size was read, or have no true size.
+  if (bytes->size() > limit) return {ReadResult::Status::too_large, {}, {}};
   if (std::string problem = utf8_problem(*bytes); !problem.empty()) {
     return {ReadResult::Status::not_utf8, std::move(*bytes), problem};
   }

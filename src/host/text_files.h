@@ -8,6 +8,8 @@
 namespace kestrova::host {
 
 inline constexpr std::uintmax_t kMaxOpenBytes = 62'914'560; // 60 MiB
+// All the files of one open_texts or dropped_files answer together.
+inline constexpr std::uintmax_t kMaxOpenTotalBytes = 2 * kMaxOpenBytes;
 
 // Empty when `text` is well-formed UTF-8, else why it is not.
 std::string utf8_problem(std::string_view text);
@@ -18,9 +20,9 @@ struct ReadResult {
   std::string error;   // the description of what went wrong otherwise
 };
 
-// The size checked first (at most kMaxOpenBytes), then the whole file read
-// as UTF-8 text.
-ReadResult read_text_file(const std::string& path);
+// The size checked first (at most `limit`), then the file read as UTF-8
+// text, never more than `limit` bytes and one.
+ReadResult read_text_file(const std::string& path, std::uintmax_t limit = kMaxOpenBytes);
 
 // Creates or replaces the file with exactly `bytes`: empty on success, else
 // the system's description of the error.

@@ -177,10 +177,37 @@ protected:
   Commands commands{platform, "https://kestrova.example"};
 };
 
-TEST(FileNames, CleaningRemovesTheNineCharactersOnly) {
-  EXPECT_EQ(clean_file_name("\"*/:<>?\\|"), "");
-  EXPECT_EQ(clean_file_name("Plan: 2026/draft?.selvane"), "Plan 2026draft.selvane");
-  EXPECT_EQ(clean_file_name("Économie à Zoë's.pdf"), "Économie à Zoë's.pdf");
+TEST(FileNames, CleaningRemovesWhatAFileSystemOrAReaderWouldTripOn) {
+  const struct {
+    std::string name, cleaned;
+  } cases[] = {
+      {"\"*/:<>?\\|", ""},
+      {"Plan: 2026/draft?.selvane", "Plan 2026draft.selvane"},
+      {"Économie à Zoë's.pdf", "Économie à Zoë's.pdf"},
+      {std::string("a\0b\tc\x7f\xc2\x85"
+                   "d.pdf",
+                   13),
+       "abcd.pdf"},                                             // NUL and controls
+      {"invoice\u202Efdp.exe", "invoicefdp.exe"},               // right-to-left override
+      {"\u2066plan\u2069\u200E.selvane\uFEFF", "plan.selvane"}, // isolates, marks
+      {"CON", "_CON"},
+      {"nul.txt", "_nul.txt"},
+      {"Com1 .pdf", "_Com1 .pdf"},
+      {"COM10.pdf", "COM10.pdf"},
+      {"plan. . ", "plan"},
+      {"..", ""},
+      {"\u222A\u223A", "\u222A\u223A"}, // letters whose low byte is a refused character
+      {std::string(300, 'a'), std::string(255, 'a')},
+      {std::string(254, 'a') + "é", std::string(254, 'a')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clean_file_name(c.name), c.cleaned) << c.name;
+}
+
+TEST(TextFiles, ReadingStopsAtTheLimitWhateverTheSizeSays) {
+  // Its size reads 0, but it never ends.
+  const ReadResult endless = read_text_file("/proc/self/pagemap", 4096);
+  EXPECT_EQ(endless.status, ReadResult::Status::too_large);
+  EXPECT_TRUE(endless.content.empty());
 }
 
 TEST_F(CommandsTest, SaveTextWritesTheBytesToTheChosenPath) {
@@ -325,6 +352,8 @@ TEST_F(CommandsTest, UnknownCommandsAndExtras) {
   EXPECT_EQ(commands.run("format_disk", json::object()).error, "Unknown command: format_disk.");
   commands.add("echo", [](const json& args) { return CommandResult::success(args); });
   EXPECT_EQ(commands.run("echo", {{"a", 1}}).value, json({{"a", 1}}));
+  commands.add("boom", [](const json& args) { return CommandResult::success(args.at("x")); });
+  EXPECT_EQ(commands.run("boom", json::object()).error, "The command boom couldn't be completed.");
 }
 
 TEST(StartFolder, DocumentsInUserProfileElseTheDialogsDefault) {
@@ -334,18 +363,14 @@ TEST(StartFolder, DocumentsInUserProfileElseTheDialogsDefault) {
   EXPECT_EQ(start_folder(), "");
 }
 
-TEST(Http, ParsesRequestsAndRefusesMalformedOnes) {
-  const auto request =
-      parse_request("GET /app/?v=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, br");
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->method, "GET");
-  EXPECT_EQ(request->target, "/app/?v=1");
-  EXPECT_EQ(request->headers.at("accept-encoding"), "gzip, br");
-  const std::string_view bad[] = {
-      "GET /\r\nHost: x", "GET / HTTP/2\r\nHost: x",         "GET  / HTTP/1.1",
-      "GET / HTTP/1.1",   "GET / HTTP/1.1\r\nNo colon here", "G(T / HTTP/1.1\r\nHost: x"};
-  for (std::string_view head : bad) EXPECT_FALSE(parse_request(head)) << head;
-  EXPECT_TRUE(parse_request("GET / HTTP/1.0"));
+TEST(Http, PortIsOneToFiveDigits) {
+  std::uint16_t port = 1;
+  EXPECT_TRUE(parse_port("0", port));
+  EXPECT_EQ(port, 0);
+  EXPECT_TRUE(parse_port("65535", port));
+  EXPECT_EQ(port, 65535);
+  for (std::string_view bad : {"", " 1", "1 ", "+1", "-1", "65536", "008917", "0x10", "1e3"})
+    EXPECT_FALSE(parse_port(bad, port)) << bad;
 }
 
 TEST(Http, AcceptEncodingDecidesBrotli) {
@@ -359,46 +384,57 @@ TEST(Http, AcceptEncodingDecidesBrotli) {
 
 TEST(Http, AnswersCarryThePolicyAndTheRightBody) {
   const AssetTable& table = embedded_assets();
-  const std::string policy = content_security_policy(table.script_hashes);
-  const auto get = [&](std::string head) { return answer(table, policy, parse_request(head)); };
+  const ServedAssets assets(table, content_security_policy(table.script_hashes));
+  const std::string& policy = assets.policy();
   const auto header = [](const HttpResponse& r, std::string_view name) {
     for (const auto& [n, v] : r.headers) {
       if (n == name) return v;
     }
     return std::string();
   };
+  const auto get = [&](std::string_view target, std::string_view encoding = "") {
+    return answer(assets, 8917, {"GET", target, "127.0.0.1:8917", encoding, false});
+  };
 
-  HttpResponse r = get("GET /assets/twin.js?v=2 HTTP/1.1\r\nHost: h\r\nAccept-Encoding: br");
+  HttpResponse r = get("/assets/twin.js?v=2", "br");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(header(r, "Content-Type"), "text/javascript; charset=utf-8");
   EXPECT_EQ(header(r, "Content-Encoding"), "br");
   EXPECT_EQ(header(r, "Content-Security-Policy"), policy);
-  EXPECT_EQ(r.body, find_asset(table, "/assets/twin.js")->brotli);
+  EXPECT_EQ(r.body.data(), find_asset(table, "/assets/twin.js")->brotli.data()); // sent as stored
 
-  r = get("GET /assets/twin.js HTTP/1.1\r\nHost: h");
+  r = get("/assets/twin.js");
   EXPECT_EQ(header(r, "Content-Encoding"), "");
   EXPECT_EQ(r.body, "window.twinRan = true;");
-  const std::string message = serialize(r, false);
-  EXPECT_NE(message.find("Content-Length: 22\r\n"), std::string::npos);
-  EXPECT_TRUE(message.ends_with("\r\n\r\nwindow.twinRan = true;"));
-  EXPECT_TRUE(serialize(r, true).ends_with("Content-Length: 22\r\n\r\n"));
+  EXPECT_EQ(r.body.data(), get("/assets/twin.js").body.data()); // decompressed once
 
-  r = get("POST /app/ HTTP/1.1\r\nHost: h");
-  EXPECT_EQ(r.status, 405);
-  EXPECT_EQ(header(r, "Allow"), "GET, HEAD");
-  EXPECT_EQ(get("GET / HTTP/1.1\r\nHost: h\r\nContent-Length: 5").status, 400);
-  r = answer(table, policy, std::nullopt);
-  EXPECT_EQ(r.status, 400);
-  EXPECT_TRUE(r.close);
-  EXPECT_EQ(header(r, "Content-Security-Policy"), policy);
-  EXPECT_EQ(get("GET http://elsewhere/ HTTP/1.1\r\nHost: h").status, 404);
-  EXPECT_TRUE(get("GET / HTTP/1.0").close);
-  EXPECT_FALSE(get("GET / HTTP/1.1\r\nHost: h").close);
+  // Hostile or unusual requests and the status each gets.
+  const struct {
+    HttpRequest request;
+    int status;
+  } cases[] = {
+      {{"GET", "/app/", "localhost:8917", "", false}, 200},
+      {{"HEAD", "/app/", "LOCALHOST:8917", "", false}, 200},
+      {{"GET", "/app/", "evil.example:8917", "", false}, 403}, // a rebound name
+      {{"GET", "/app/", "127.0.0.1", "", false}, 403},
+      {{"GET", "/app/", "127.0.0.1:8918", "", false}, 403},
+      {{"GET", "/app/", "", "", false}, 403},
+      {{"POST", "/app/", "127.0.0.1:8917", "", false}, 405},
+      {{"GET", "/", "127.0.0.1:8917", "", true}, 400},
+      {{"GET", "http://elsewhere/", "127.0.0.1:8917", "", false}, 404},
+  };
+  for (const auto& c : cases) {
+    r = answer(assets, 8917, c.request);
+    EXPECT_EQ(r.status, c.status) << c.request.method << " " << c.request.host;
+    EXPECT_EQ(header(r, "Content-Security-Policy"), policy);
+  }
+  EXPECT_EQ(header(answer(assets, 8917, cases[6].request), "Allow"), "GET, HEAD");
+  EXPECT_EQ(header(answer(assets, 8917, cases[7].request), "Connection"), "close");
 
   const AssetEntry only[] = {{"/a.js", ""}};
-  r = answer(AssetTable{only, {}}, policy, parse_request("GET /b HTTP/1.1\r\nHost: h"));
-  EXPECT_EQ(r.status, 404);
-  EXPECT_EQ(header(r, "Content-Security-Policy"), policy);
+  const ServedAssets damaged(AssetTable{only, {}}, policy);
+  EXPECT_EQ(answer(damaged, 80, {"GET", "/a.js", "127.0.0.1", "", false}).status, 500);
+  EXPECT_EQ(answer(damaged, 80, {"GET", "/b", "127.0.0.1", "", false}).status, 404);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ constexpr std::uint32_t kSealMemoryKib = 65536;
 constexpr std::uint32_t kSealPasses = 3;
 constexpr std::size_t kCacheSize = 16;
 constexpr std::size_t kGcmTag = 16;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kNonceBytes = 12;
 
 constexpr const char* kShortPassphrase = "Use a passphrase of at least 8 characters.";
 constexpr const char* kBadRandom = "Internal error: bad salt or nonce length.";
@@ -55,45 +57,52 @@ std::size_t characters(std::string_view s) {
       s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-void put_le32(mbedtls_sha256_context& ctx, std::uint32_t v) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                             static_cast<std::uint8_t>(v >> 16),
-                             static_cast<std::uint8_t>(v >> 24)};
-  mbedtls_sha256_update_ret(&ctx, b, 4);
+void put_le64(mbedtls_sha256_context& ctx, std::uint64_t v) {
+  std::uint8_t b[8];
+  for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  mbedtls_sha256_update_ret(&ctx, b, sizeof b);
 }
 
+// Every part the key depends on, each length-prefixed so that no two
+// different (passphrase, salt) pairs can give the same tag.
 std::array<std::uint8_t, 32> cache_tag(std::string_view pass, std::span<const std::uint8_t> salt,
                                        std::uint32_t m, std::uint32_t t) {
+  static constexpr std::string_view kLabel = "kestrova key cache: argon2id v19 lanes 1 out 32";
   std::array<std::uint8_t, 32> tag{};
   mbedtls_sha256_context ctx;
   mbedtls_sha256_init(&ctx);
   mbedtls_sha256_starts_ret(&ctx, 0);
+  mbedtls_sha256_update_ret(&ctx, bytes_of(kLabel).data(), kLabel.size());
+  put_le64(ctx, pass.size());
   mbedtls_sha256_update_ret(&ctx, bytes_of(pass).data(), pass.size());
+  put_le64(ctx, salt.size());
   mbedtls_sha256_update_ret(&ctx, salt.data(), salt.size());
-  put_le32(ctx, m);
-  put_le32(ctx, t);
+  put_le64(ctx, m);
+  put_le64(ctx, t);
   mbedtls_sha256_finish_ret(&ctx, tag.data());
   mbedtls_sha256_free(&ctx);
   return tag;
 }
 
-// The key for these settings, from the cache or from Argon2.
+// The key for these settings, from the cache or from Argon2. Only the salt
+// length and settings this format writes reach either.
 bool key_for(std::string_view pass, std::span<const std::uint8_t> salt, std::int64_t m,
              std::int64_t t, Key& key, std::string& error) {
-  const bool usual = m >= 8192 && m <= 1048576 && t >= 1 && t <= 10;
-  const auto tag =
-      usual ? cache_tag(pass, salt, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(t))
-            : std::array<std::uint8_t, 32>{};
-  if (usual) {
-    for (const CacheEntry& e : cache()) {
-      if (e.tag == tag) {
-        key = e.key;
-        return true;
-      }
-    }
-  } else {
+  if (salt.size() != kSaltBytes) {
+    error = kDamagedHeader;
+    return false;
+  }
+  if (m < 8192 || m > 1048576 || t < 1 || t > 10) {
     error = kUnusual;
     return false;
+  }
+  const auto tag =
+      cache_tag(pass, salt, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(t));
+  for (const CacheEntry& e : cache()) {
+    if (e.tag == tag) {
+      key = e.key;
+      return true;
+    }
   }
   if (!vault::derive_key(pass, salt, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(t),
                          key, error))
@@ -206,7 +215,7 @@ std::uint64_t derivations() { return g_derivations; }
 std::string vault_seal(std::string_view plain, std::string_view pass,
                        std::span<const std::uint8_t> salt, std::span<const std::uint8_t> nonce) {
   if (characters(pass) < 8) return failure(kShortPassphrase);
-  if (salt.size() != 16 || nonce.size() != 12) return failure(kBadRandom);
+  if (salt.size() != kSaltBytes || nonce.size() != kNonceBytes) return failure(kBadRandom);
   Key key{};
   std::string error;
   if (!key_for(pass, salt, kSealMemoryKib, kSealPasses, key, error)) return failure(error);
@@ -266,7 +275,7 @@ std::string vault_open(std::string_view file, std::string_view pass) {
   std::vector<std::uint8_t> salt, nonce, sealed;
   if (!vault::base64_decode(*header.salt, salt, error)) return failure(error);
   if (!vault::base64_decode(*header.nonce, nonce, error)) return failure(error);
-  if (nonce.size() != 12) return failure(kDamagedHeader);
+  if (salt.size() != kSaltBytes || nonce.size() != kNonceBytes) return failure(kDamagedHeader);
   if (lines.size() >= 3 && !vault::base64_decode(lines[2], sealed, error)) return failure(error);
 
   Key key{};

@@ -184,7 +184,7 @@ TEST(Vault, FailureSentences) {
        "The file asks for unusual key settings; refusing it."},
       {header_with(R"({"kdf":"argon2id","m":65536,"t":3,"p":1,"salt":"AAAA","nonce":")" + nonce +
                    R"("})"),
-       "Salt is too short"},
+       "The file's header is damaged."},
       {header_with(R"({"kdf":"argon2id","m":65536,"t":3,"p":1,"salt":"A!AA","nonce":")" + nonce +
                    R"("})"),
        "The file is damaged (bad character)."},
@@ -241,6 +241,36 @@ TEST(Vault, KeyCache) {
   EXPECT_EQ(vault::derivations(), start + 18);
   EXPECT_EQ(open_error(file, "12345678"), "");
   EXPECT_EQ(vault::derivations(), start + 19);
+  vault_forget();
+}
+
+// A cached key never opens a file for another passphrase: a copy whose salt
+// lost its last byte, tried with that byte added to the passphrase, is
+// refused before the cache or Argon2 is reached, in either order of calls.
+TEST(Vault, KeyCacheCannotBeConfusedBySaltLength) {
+  const std::vector<std::uint8_t> salt = bytes(16, 'a');
+  const std::string pass = "12345678";
+  const std::string file = sealed_file("plain", pass, salt);
+  const std::string salt_b64 = vault::base64_encode(salt);
+  const std::string short_b64 =
+      vault::base64_encode(std::vector<std::uint8_t>(salt.begin(), salt.end() - 1));
+  std::string copy = file;
+  copy.replace(copy.find(salt_b64), salt_b64.size(), short_b64);
+  const std::string shifted = pass + static_cast<char>(salt.back());
+  for (int order = 0; order < 2; ++order) {
+    vault_forget();
+    if (order == 0) {
+      EXPECT_EQ(open_error(file, pass), "");
+    }
+    const std::uint64_t before = vault::derivations();
+    EXPECT_EQ(open_error(copy, shifted), "The file's header is damaged.");
+    EXPECT_EQ(vault::derivations(), before);
+    if (order == 1) {
+      EXPECT_EQ(open_error(file, pass), "");
+    }
+    EXPECT_EQ(open_error(file, shifted),
+              "That passphrase doesn't open this file (or the file was changed).");
+  }
   vault_forget();
 }
 
