@@ -303,16 +303,9 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
     targets.push_back({kCombined, law.ss_adj[s], 0});
     targets.push_back({kSsGap, -1, 0});
   }
-  const int state = sim_.state_at(y);
-  if (state == st::NJ) {
-    targets.push_back({kAgi, 100'000, 7});
-    targets.push_back({kAgi, 125'000, 8});
-    targets.push_back({kAgi, 150'000, 9});
-  } else if (state == st::NM) {
-    targets.push_back({kAgi, first.joint ? 150'000.0 : 100'000.0, 7});
-  } else if (state == st::RI) {
-    targets.push_back({kAgi, first.joint ? 133'750.0 : 107'000.0, 7});
-  }
+  const ExclusionLimits& limits = exclusion_limits(sim_.state_at(y));
+  for (int k = 0; k < limits.count; ++k)
+    targets.push_back({kAgi, limits.line(first.joint, k), 7 + k});
 
   // Each target crossed on the grid: the largest value still below its line,
   // and for lines without a guard the first dollar over it.

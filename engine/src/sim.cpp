@@ -772,8 +772,8 @@ Probe Sim::year(int i, St& st, const YearIn& in, const Plan& plan, const Deaths&
   }
 
   // 15. Funding with taxes, by passes.
-  const bool state_needs_credit = state == st::NJ || state == st::NM || state == st::RI;
-  double g = any_aca_month || state_needs_credit ? 0 : pos(st.tax_guess);
+  const bool state_cliff = exclusion_limits(state).count > 0;
+  double g = any_aca_month || state_cliff ? 0 : pos(st.tax_guess);
   double harvest = 0;
   bool harvest_done = false;
   double prior_state = 0;
@@ -1186,22 +1186,9 @@ std::pair<double, double> Sim::guard_check(int i, int code, const Probe& probe) 
   }
   if (code == 6) return {probe.aca_magi, 4 * law_[static_cast<std::size_t>(i)].fpl[s]};
   if (code >= 7 && code <= 9) {
-    const int n = code - 7;
-    double limit = kNoLimit;
-    switch (state_[static_cast<std::size_t>(i)]) {
-    case st::NJ:
-      limit = std::array<double, 3>{100'000, 125'000, 150'000}[static_cast<std::size_t>(n)];
-      break;
-    case st::NM:
-      if (n == 0) limit = probe.joint ? 150'000 : 100'000;
-      break;
-    case st::RI:
-      if (n == 0) limit = probe.joint ? 133'750 : 107'000;
-      break;
-    default:
-      break;
-    }
-    return {probe.agi, limit};
+    const int k = code - 7;
+    const ExclusionLimits& limits = exclusion_limits(state_[static_cast<std::size_t>(i)]);
+    return {probe.agi, k < limits.count ? limits.line(probe.joint, k) : kNoLimit};
   }
   return {0, kNoLimit};
 }

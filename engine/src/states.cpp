@@ -164,6 +164,26 @@ int state_or_default(std::string_view code) {
   return state < 0 ? st::FL : state;
 }
 
+const ExclusionLimits& exclusion_limits(int state) {
+  // New Jersey's tiers of income (AGI less taxable Social Security), the same
+  // for both statuses.
+  static constexpr ExclusionLimits kNj{
+      {{{100'000, 125'000, 150'000}, {100'000, 125'000, 150'000}}}, 3, false, true};
+  static constexpr ExclusionLimits kNm{{{{100'000}, {150'000}}}, 1, false, false};
+  static constexpr ExclusionLimits kRi{{{{107'000}, {133'750}}}, 1, true, false};
+  static constexpr ExclusionLimits kNone{};
+  switch (state) {
+  case st::NJ:
+    return kNj;
+  case st::NM:
+    return kNm;
+  case st::RI:
+    return kRi;
+  default:
+    return kNone;
+  }
+}
+
 } // namespace kestrova
 
 namespace kestrova {
@@ -442,6 +462,14 @@ struct Facts {
   double by_status(double single, double joint) const { return in.joint ? joint : single; }
 };
 
+// Whether the state's rule counts the year's income as within its
+// retirement-exclusion limit k.
+bool within_limit(const ExclusionLimits& limits, int k, const StateIn& in) {
+  const double income = limits.less_taxable_ss ? in.agi - in.taxable_ss : in.agi;
+  const double line = limits.line(in.joint, k);
+  return income <= (limits.indexed ? line * in.price : line);
+}
+
 // A state's own figures for the year, before the common computation.
 struct Rule {
   double base = 0;
@@ -598,18 +626,18 @@ Rule rule_of(int state, const Facts& f) {
     r.c = 171 * people;
     break;
   case st::NJ: {
-    // Income tiers: (top of income, share of retirement income, cap).
+    // Within each income limit: (share of retirement income, cap).
     struct Tier {
-      double income, share, cap;
+      double share, cap;
     };
-    static constexpr Tier kJoint[] = {
-        {100'000, 1, 100'000}, {125'000, 0.5, 50'000}, {150'000, 0.25, 25'000}};
-    static constexpr Tier kSingle[] = {
-        {100'000, 1, 75'000}, {125'000, 0.375, 28'125}, {150'000, 0.1875, 14'062.50}};
-    const double income = agi - in.taxable_ss;
+    static constexpr std::array<Tier, 3> kJoint{{{1, 100'000}, {0.5, 50'000}, {0.25, 25'000}}};
+    static constexpr std::array<Tier, 3> kSingle{
+        {{1, 75'000}, {0.375, 28'125}, {0.1875, 14'062.50}}};
+    const ExclusionLimits& limits = exclusion_limits(state);
     const double retirement = f.each(62, [&](int i) { return f.ret[i]; });
-    for (const Tier& t : in.joint ? kJoint : kSingle) {
-      if (income <= t.income) {
+    for (int k = 0; k < limits.count; ++k) {
+      if (within_limit(limits, k, in)) {
+        const Tier& t = (in.joint ? kJoint : kSingle)[static_cast<std::size_t>(k)];
         r.e_ret = std::min(retirement * t.share, t.cap);
         break;
       }
@@ -619,7 +647,7 @@ Rule rule_of(int state, const Facts& f) {
   }
   case st::NM:
     r.base = agi - std::min(0.4 * f.lt_counted, 2'500.0);
-    r.e_ss = agi <= f.by_status(100'000, 150'000) ? in.taxable_ss : 0;
+    r.e_ss = within_limit(exclusion_limits(state), 0, in) ? in.taxable_ss : 0;
     r.d = in.federal_std;
     break;
   case st::NY:
@@ -665,7 +693,7 @@ Rule rule_of(int state, const Facts& f) {
     r.e_ret = f.each(60, [&](int i) { return f.ret[i]; });
     break;
   case st::RI:
-    if ((f.from(0, 67) || f.from(1, 67)) && agi <= f.by_status(107'000, 133'750) * p) {
+    if ((f.from(0, 67) || f.from(1, 67)) && within_limit(exclusion_limits(state), 0, in)) {
       r.e_ret = f.each(67, [&](int i) { return std::min(f.ret[i], 50'000.0); });
     } else {
       r.e_ss = 0;

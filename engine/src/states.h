@@ -3,6 +3,7 @@
 // of Columbia.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -166,6 +167,27 @@ struct StateOut {
     f("rate", s.rate);
   }
 };
+
+// The income limits of a state's retirement exclusion: above limit k the
+// exclusion shrinks or ends (New Jersey three, New Mexico and Rhode Island
+// one, other states none). The year step's guards and the optimizer's
+// targets hold AGI to these figures as they stand; the state's own rule
+// scales them by the year's price factor where `indexed`, and measures AGI
+// less taxable Social Security where `less_taxable_ss`, so there the guard
+// and the cliff it guards drift apart.
+struct ExclusionLimits {
+  std::array<std::array<double, 3>, 2> lines{}; // [single, joint][limit k]
+  int count = 0;
+  bool indexed = false;
+  bool less_taxable_ss = false;
+
+  double line(bool joint, int k) const {
+    return lines[joint ? 1 : 0][static_cast<std::size_t>(k)];
+  }
+};
+
+// The limits of state `state` (an index of the table).
+const ExclusionLimits& exclusion_limits(int state);
 
 // State and local income tax of state `state` (an index of the table) for the
 // year, or the household's flat rate when its override is on.

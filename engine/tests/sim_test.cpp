@@ -534,6 +534,64 @@ TEST(SimStep, Guards) {
   EXPECT_EQ(nj.guard_check(0, 12, rich).second, INFINITY);
 }
 
+// Each state-exclusion guard line against the state tax it guards: one dollar
+// above the rule's own line the tax jumps by the exclusion lost, and that line
+// sits `gap` dollars above the guard's. Where the gap is not 0 the guard stops
+// short of the cliff by design: New Jersey's rule measures AGI less taxable
+// Social Security, and Rhode Island's scales its line by the year's prices.
+TEST(SimStep, StateGuardLinesMeetTheirCliffs) {
+  struct Case {
+    const char* state;
+    bool joint;
+    int code;
+    int year; // plan year, whose price factor the rule reads
+    double taxable_ss;
+    double gap; // the rule's line less the guard's, whole dollars
+  };
+  const Case cases[] = {
+      {"NJ", true, 7, 0, 0, 0},
+      {"NJ", true, 8, 0, 0, 0},
+      {"NJ", false, 9, 20, 0, 0}, // not indexed
+      {"NJ", true, 7, 0, 30'000, 30'000},
+      {"NJ", false, 8, 10, 20'000, 20'000},
+      {"NM", false, 7, 0, 20'000, 0},
+      {"NM", true, 7, 20, 20'000, 0}, // not indexed
+      {"RI", false, 7, 0, 20'000, 0},
+      {"RI", true, 7, 0, 20'000, 0},
+      {"RI", false, 7, 10, 20'000, 29'969}, // 107,000 × 1.025^10 = 136,969.05
+      {"RI", true, 7, 10, 20'000, 37'461},  // 133,750 × 1.025^10 = 171,211.31
+      {"RI", false, 7, 20, 20'000, 68'331}, // 107,000 × 1.025^20 = 175,331.96
+      {"RI", true, 7, 20, 20'000, 85'414},  // 133,750 × 1.025^20 = 219,164.95
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.state) + " guard " + std::to_string(c.code) + " year " +
+                 std::to_string(c.year) + (c.joint ? " joint" : " single"));
+    const Sim sim(make(std::string(R"({"state": ")") + c.state +
+                       R"(", "people": [{"birth_year": 1956}]})"));
+    Probe probe;
+    probe.joint = c.joint;
+    const double guard = sim.guard_check(c.year, c.code, probe).second;
+    const auto tax_at = [&](double agi) {
+      StateIn in;
+      in.joint = c.joint;
+      in.alive = {true, c.joint};
+      in.age = {70, c.joint ? 70 : 0};
+      in.pension = {60'000, 0};
+      in.social_security = c.taxable_ss / 0.85;
+      in.taxable_ss = c.taxable_ss;
+      in.price = sim.law(c.year).idx;
+      in.agi = agi;
+      return state_tax(state_index(c.state), in, StateOverride{}).tax;
+    };
+    const double cliff = guard + c.gap;
+    EXPECT_GT(tax_at(cliff + 1) - tax_at(cliff), 100);
+    EXPECT_LE(tax_at(cliff) - tax_at(cliff - 1), 1);
+    if (c.gap != 0) {
+      EXPECT_LE(tax_at(guard + 1) - tax_at(guard), 1);
+    }
+  }
+}
+
 TEST(SimStep, UnwindCap) {
   const auto unwound = [](const std::string& extra, double amount, bool nocap) {
     const Household h = make(R"({"people": [{"birth_year": 1958, "pretax": 100000}],
