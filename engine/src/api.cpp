@@ -36,7 +36,7 @@ std::string write_answer(const Json& answer) {
 
 Json answer_pia(const Req& req) { return Json{{"pia", estimate_pia(req.salary, req.years)}}; }
 
-Json answer_law(const Req&) { return law_of_year(2026); }
+Json answer_law(const Req&) { return law_of_year(kBaseYear); }
 
 Json answer_states(const Req&) { return kStates; }
 
@@ -84,7 +84,7 @@ Json answer_compare(const Req& req) {
 // The law a federal return is computed with: one calendar year's law, or
 // with a price factor the indexed row of a simulated year.
 struct LawChoice {
-  std::int32_t year = 2026;
+  std::int32_t year = kBaseYear;
   std::optional<double> price;
   double health = 1;
 
@@ -185,7 +185,7 @@ void read_json(json::Reader& r, const json::Value& v, Who& who) {
 }
 
 double estimate_pia(double salary, double years) {
-  const Law law = law_of_year(2026);
+  const Law law = law_of_year(kBaseYear);
   const double monthly = std::clamp(salary, 0.0, law.wage_base) / 12;
   const double worked = years > 0 ? std::min(years, 35.0) : 35.0;
   const double average = monthly * worked / 35;
