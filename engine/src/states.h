@@ -181,9 +181,7 @@ struct ExclusionLimits {
   bool indexed = false;
   bool less_taxable_ss = false;
 
-  double line(bool joint, int k) const {
-    return lines[joint ? 1 : 0][static_cast<std::size_t>(k)];
-  }
+  double line(bool joint, int k) const { return lines[joint ? 1 : 0][static_cast<std::size_t>(k)]; }
 };
 
 // The limits of state `state` (an index of the table).

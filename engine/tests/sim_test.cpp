@@ -566,8 +566,8 @@ TEST(SimStep, StateGuardLinesMeetTheirCliffs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.state) + " guard " + std::to_string(c.code) + " year " +
                  std::to_string(c.year) + (c.joint ? " joint" : " single"));
-    const Sim sim(make(std::string(R"({"state": ")") + c.state +
-                       R"(", "people": [{"birth_year": 1956}]})"));
+    const Sim sim(
+        make(std::string(R"({"state": ")") + c.state + R"(", "people": [{"birth_year": 1956}]})"));
     Probe probe;
     probe.joint = c.joint;
     const double guard = sim.guard_check(c.year, c.code, probe).second;
