@@ -489,14 +489,14 @@
   }
 
   function drawPanel(panel) {
-    const spec = PANELS[panel];
+    const about = PANELS[panel];
     const slot = el('div', { class: 'elx-result' });
     const boxes = {};
-    const fields = spec.fields.map((f) => {
+    const fields = about.fields.map((f) => {
       boxes[f[0]] = inputBox(panel, f);
       return SV.ui.field(f[1], boxes[f[0]], f[3]);
     });
-    const run = () => compare(panel, VERSIONS[panel](S.h, used[panel]), slot, spec.note);
+    const run = () => compare(panel, VERSIONS[panel](S.h, used[panel]), slot, about.note);
     const press = () => {
       if (panel === 'nqdc') {
         typed.nqdc.years = installmentYears(typed.nqdc.years);
@@ -506,9 +506,9 @@
       run();
     };
     const node = el('div', { class: 'elx-panel' }, [
-      el('p', { class: 'muted elx-sub', text: spec.sub }),
+      el('p', { class: 'muted elx-sub', text: about.sub }),
       el('div', { class: 'elx-fields' }, fields),
-      el('div', { class: 'actions' }, [SV.button(spec.button || 'Compare', { class: 'btn btn-primary', attrs: { id: 'sv-elx-' + panel + '-go' }, on: { click: press } })]),
+      el('div', { class: 'actions' }, [SV.button(about.button || 'Compare', { class: 'btn btn-primary', attrs: { id: 'sv-elx-' + panel + '-go' }, on: { click: press } })]),
       slot,
     ]);
     return { node, run };
