@@ -10,7 +10,10 @@
 #include "states.h"
 
 namespace kestrova {
-namespace {} // namespace
+
+double heirs_tax(const Sim& sim, const Outcome& outcome) {
+  return outcome.end_pretax - sim.heirs_keep(outcome.end_pretax, 1.0);
+}
 
 Strategy strategy(const Sim& sim, const std::string& key, const std::string& name,
                   const std::vector<YearOut>& rows, const Outcome& outcome) {
@@ -18,7 +21,7 @@ Strategy strategy(const Sim& sim, const std::string& key, const std::string& nam
   s.key = key;
   s.name = name;
   s.value = s.blend = outcome.value;
-  s.heirs_tax = outcome.end_pretax - sim.heirs_keep(outcome.end_pretax, 1.0);
+  s.heirs_tax = heirs_tax(sim, outcome);
   s.shortfall = outcome.shortfall;
   s.first_short = outcome.first_short;
   s.end_pretax = outcome.end_pretax;

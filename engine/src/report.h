@@ -285,6 +285,9 @@ struct PlanReport {
   }
 };
 
+// What heirs would owe in income tax on the pre-tax accounts left at the end.
+double heirs_tax(const Sim& sim, const Outcome& outcome);
+
 // `plan` run under `deaths` as a named strategy (`delta` 0, `blend` its value).
 Strategy strategy(const Sim& sim, const std::string& key, const std::string& name, const Plan& plan,
                   const Deaths& deaths);

@@ -6,6 +6,7 @@
 
 #include "law.h"
 #include "opt.h"
+#include "report.h"
 #include "rows.h"
 #include "sentences.h"
 
@@ -62,10 +63,6 @@ const char* verb_of(const std::string& field) {
 
 // "$1,234 more" or "$1,234 less".
 std::string amount_and_way(double v) { return money(std::fabs(v)) + (v >= 0 ? " more" : " less"); }
-
-double heirs_tax(const Sim& sim, const Outcome& outcome) {
-  return outcome.end_pretax - sim.heirs_keep(outcome.end_pretax, 1.0);
-}
 
 } // namespace
 
