@@ -1,5 +1,7 @@
 #include "states.h"
+
 #include "rounding.h"
+#include "state_law.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +9,7 @@
 
 namespace kestrova {
 
-const std::array<Info, kStateCount> kStates{{
+constexpr std::array<Info, kStateCount> kStates{{
     {"AL", "Alabama", "graduated", false, false,
      "Social Security and defined-benefit pensions are exempt; $6,000 of IRA income per person 65+ "
      "is excluded; federal income tax paid is deductible."},
@@ -164,227 +166,182 @@ int state_or_default(std::string_view code) {
   return state < 0 ? st::FL : state;
 }
 
-const ExclusionLimits& exclusion_limits(int state) {
-  // New Jersey's tiers of income (AGI less taxable Social Security), the same
-  // for both statuses.
-  static constexpr ExclusionLimits kNj{
-      {{{100'000, 125'000, 150'000}, {100'000, 125'000, 150'000}}}, 3, false, true};
-  static constexpr ExclusionLimits kNm{{{{100'000}, {150'000}}}, 1, false, false};
-  static constexpr ExclusionLimits kRi{{{{107'000}, {133'750}}}, 1, true, false};
-  static constexpr ExclusionLimits kNone{};
-  switch (state) {
-  case st::NJ:
-    return kNj;
-  case st::NM:
-    return kNm;
-  case st::RI:
-    return kRi;
-  default:
-    return kNone;
-  }
-}
-
-} // namespace kestrova
-
-namespace kestrova {
 namespace {
 
-constexpr double kOpen = INFINITY;
+namespace sl = state_law;
+using sl::Amounts;
 
-// A rate up to and including `top` (2026 dollars, carried by the price factor).
+// A rate up to and including `top` (base-year dollars, carried by the price factor).
 struct Bracket {
   double top;
   double rate;
 };
 
-struct Brackets {
-  std::span<const Bracket> single;
-  std::span<const Bracket> joint;
+// One filing status's brackets.
+struct Schedule {
+  std::array<Bracket, sl::kMaxValues> brackets{};
+  std::size_t count = 0; // 0: no income tax
+
+  std::span<const Bracket> list() const { return {brackets.data(), count}; }
 };
 
-// 2026 brackets by state and filing status.
-constexpr Bracket kAlS[] = {{500, 0.02}, {3'000, 0.04}, {kOpen, 0.05}};
-constexpr Bracket kAlJ[] = {{1'000, 0.02}, {6'000, 0.04}, {kOpen, 0.05}};
-constexpr Bracket kAz[] = {{kOpen, 0.025}};
-constexpr Bracket kAr[] = {
-    {5'499, 0}, {10'899, 0.02}, {15'599, 0.03}, {25'699, 0.034}, {kOpen, 0.039}};
-constexpr Bracket kCaS[] = {{11'411, 0.01},   {27'052, 0.02},   {42'696, 0.04},
-                            {59'268, 0.06},   {74'906, 0.08},   {382'623, 0.093},
-                            {459'144, 0.103}, {765'242, 0.113}, {kOpen, 0.123}};
-constexpr Bracket kCaJ[] = {{22'822, 0.01},   {54'104, 0.02},     {85'392, 0.04},
-                            {118'536, 0.06},  {149'812, 0.08},    {765'246, 0.093},
-                            {918'288, 0.103}, {1'530'480, 0.113}, {kOpen, 0.123}};
-constexpr Bracket kCo[] = {{kOpen, 0.044}};
-constexpr Bracket kCtS[] = {{10'000, 0.02},   {50'000, 0.045},  {100'000, 0.055}, {200'000, 0.06},
-                            {250'000, 0.065}, {500'000, 0.069}, {kOpen, 0.0699}};
-constexpr Bracket kCtJ[] = {{20'000, 0.02},   {100'000, 0.045},   {200'000, 0.055}, {400'000, 0.06},
-                            {500'000, 0.065}, {1'000'000, 0.069}, {kOpen, 0.0699}};
-constexpr Bracket kDe[] = {{2'000, 0},      {5'000, 0.022},   {10'000, 0.039}, {20'000, 0.048},
-                           {25'000, 0.052}, {60'000, 0.0555}, {kOpen, 0.066}};
-constexpr Bracket kDc[] = {{10'000, 0.04},   {40'000, 0.06},    {60'000, 0.065},
-                           {250'000, 0.085}, {500'000, 0.0925}, {1'000'000, 0.0975},
-                           {kOpen, 0.1075}};
-constexpr Bracket kGa[] = {{kOpen, 0.0499}};
-constexpr Bracket kHiS[] = {{9'600, 0.014},    {14'400, 0.032}, {19'200, 0.055},  {24'000, 0.064},
-                            {36'000, 0.068},   {48'000, 0.072}, {125'000, 0.076}, {175'000, 0.079},
-                            {225'000, 0.0825}, {275'000, 0.09}, {325'000, 0.10},  {kOpen, 0.11}};
-constexpr Bracket kHiJ[] = {{19'200, 0.014},   {28'800, 0.032}, {38'400, 0.055},  {48'000, 0.064},
-                            {72'000, 0.068},   {96'000, 0.072}, {250'000, 0.076}, {350'000, 0.079},
-                            {450'000, 0.0825}, {550'000, 0.09}, {650'000, 0.10},  {kOpen, 0.11}};
-constexpr Bracket kIdS[] = {{4'811, 0}, {kOpen, 0.053}};
-constexpr Bracket kIdJ[] = {{9'622, 0}, {kOpen, 0.053}};
-constexpr Bracket kIl[] = {{kOpen, 0.0495}};
-constexpr Bracket kIn[] = {{kOpen, 0.0295}};
-constexpr Bracket kIa[] = {{kOpen, 0.038}};
-constexpr Bracket kKsS[] = {{23'000, 0.052}, {kOpen, 0.0558}};
-constexpr Bracket kKsJ[] = {{46'000, 0.052}, {kOpen, 0.0558}};
-constexpr Bracket kKy[] = {{kOpen, 0.035}};
-constexpr Bracket kLa[] = {{kOpen, 0.03}};
-constexpr Bracket kMeS[] = {{26'800, 0.058}, {63'450, 0.0675}, {kOpen, 0.0715}};
-constexpr Bracket kMeJ[] = {{53'600, 0.058}, {126'900, 0.0675}, {kOpen, 0.0715}};
-constexpr Bracket kMdS[] = {
-    {1'000, 0.02},     {2'000, 0.03},    {3'000, 0.04},     {100'000, 0.0475},   {125'000, 0.05},
-    {150'000, 0.0525}, {250'000, 0.055}, {500'000, 0.0575}, {1'000'000, 0.0625}, {kOpen, 0.065}};
-constexpr Bracket kMdJ[] = {
-    {1'000, 0.02},     {2'000, 0.03},    {3'000, 0.04},     {150'000, 0.0475},   {175'000, 0.05},
-    {225'000, 0.0525}, {300'000, 0.055}, {600'000, 0.0575}, {1'200'000, 0.0625}, {kOpen, 0.065}};
-constexpr Bracket kMa[] = {{kOpen, 0.05}};
-constexpr Bracket kMi[] = {{kOpen, 0.0425}};
-constexpr Bracket kMnS[] = {{32'570, 0.0535}, {106'990, 0.068}, {198'630, 0.0785}, {kOpen, 0.0985}};
-constexpr Bracket kMnJ[] = {{47'620, 0.0535}, {189'180, 0.068}, {330'410, 0.0785}, {kOpen, 0.0985}};
-constexpr Bracket kMs[] = {{10'000, 0}, {kOpen, 0.04}};
-constexpr Bracket kMo[] = {{1'313, 0},     {2'626, 0.02}, {3'939, 0.025}, {5'252, 0.03},
-                           {6'565, 0.035}, {7'878, 0.04}, {9'191, 0.045}, {kOpen, 0.047}};
-constexpr Bracket kMtS[] = {{21'100, 0.047}, {kOpen, 0.0565}};
-constexpr Bracket kMtJ[] = {{42'200, 0.047}, {kOpen, 0.0565}};
-constexpr Bracket kNeS[] = {{4'030, 0.0246}, {24'120, 0.0351}, {kOpen, 0.0455}};
-constexpr Bracket kNeJ[] = {{8'040, 0.0246}, {48'250, 0.0351}, {kOpen, 0.0455}};
-constexpr Bracket kNjS[] = {{20'000, 0.014},   {35'000, 0.0175},  {40'000, 0.035},
-                            {75'000, 0.05525}, {500'000, 0.0637}, {1'000'000, 0.0897},
-                            {kOpen, 0.1075}};
-constexpr Bracket kNjJ[] = {{20'000, 0.014},     {50'000, 0.0175},   {70'000, 0.0245},
-                            {80'000, 0.035},     {150'000, 0.05525}, {500'000, 0.0637},
-                            {1'000'000, 0.0897}, {kOpen, 0.1075}};
-constexpr Bracket kNmS[] = {{5'500, 0.015},  {16'500, 0.032},  {33'500, 0.043},
-                            {66'500, 0.047}, {210'000, 0.049}, {kOpen, 0.059}};
-constexpr Bracket kNmJ[] = {{8'000, 0.015},   {25'000, 0.032},  {50'000, 0.043},
-                            {100'000, 0.047}, {315'000, 0.049}, {kOpen, 0.059}};
-constexpr Bracket kNyS[] = {{8'500, 0.039},      {11'700, 0.044},     {13'900, 0.0515},
-                            {80'650, 0.054},     {215'400, 0.059},    {1'077'550, 0.0685},
-                            {5'000'000, 0.0965}, {25'000'000, 0.103}, {kOpen, 0.109}};
-constexpr Bracket kNyJ[] = {{17'150, 0.039},     {23'600, 0.044},     {27'900, 0.0515},
-                            {161'550, 0.054},    {323'200, 0.059},    {2'155'350, 0.0685},
-                            {5'000'000, 0.0965}, {25'000'000, 0.103}, {kOpen, 0.109}};
-constexpr Bracket kNc[] = {{kOpen, 0.0399}};
-constexpr Bracket kNdS[] = {{47'150, 0}, {238'200, 0.0195}, {kOpen, 0.025}};
-constexpr Bracket kNdJ[] = {{78'775, 0}, {289'975, 0.0195}, {kOpen, 0.025}};
-constexpr Bracket kOh[] = {{26'050, 0}, {kOpen, 0.0275}};
-constexpr Bracket kOkS[] = {{3'750, 0}, {4'900, 0.025}, {7'200, 0.035}, {kOpen, 0.045}};
-constexpr Bracket kOkJ[] = {{7'500, 0}, {9'800, 0.025}, {14'400, 0.035}, {kOpen, 0.045}};
-constexpr Bracket kOrS[] = {{4'400, 0.0475}, {11'050, 0.0675}, {125'000, 0.0875}, {kOpen, 0.099}};
-constexpr Bracket kOrJ[] = {{8'800, 0.0475}, {22'100, 0.0675}, {250'000, 0.0875}, {kOpen, 0.099}};
-constexpr Bracket kPa[] = {{kOpen, 0.0307}};
-constexpr Bracket kRi[] = {{79'900, 0.0375}, {181'650, 0.0475}, {kOpen, 0.0599}};
-constexpr Bracket kSc[] = {{3'560, 0}, {17'830, 0.03}, {kOpen, 0.06}};
-constexpr Bracket kUt[] = {{kOpen, 0.045}};
-constexpr Bracket kVtS[] = {{47'900, 0.0335}, {116'000, 0.066}, {242'000, 0.076}, {kOpen, 0.0875}};
-constexpr Bracket kVtJ[] = {{79'950, 0.0335}, {193'300, 0.066}, {294'600, 0.076}, {kOpen, 0.0875}};
-constexpr Bracket kVa[] = {{3'000, 0.02}, {5'000, 0.03}, {17'000, 0.05}, {kOpen, 0.0575}};
-constexpr Bracket kWv[] = {
-    {10'000, 0.0222}, {25'000, 0.0296}, {40'000, 0.0333}, {60'000, 0.0444}, {kOpen, 0.0482}};
-constexpr Bracket kWiS[] = {{14'680, 0.035}, {50'480, 0.044}, {323'290, 0.053}, {kOpen, 0.0765}};
-constexpr Bracket kWiJ[] = {{19'580, 0.035}, {67'300, 0.044}, {431'060, 0.053}, {kOpen, 0.0765}};
+// Which income of both persons a state exempts in full.
+enum class Whole : std::uint8_t { None, Pension, Retirement, Public, Bailey };
+// Which income of each person a state excludes up to its cap.
+enum class Own : std::uint8_t {
+  None,
+  Ira,
+  Retirement,
+  RetirementPlain,
+  RetirementInvestment,
+  Public,
+  Pension,
+  OtherRetirement,
+};
 
-Brackets brackets_of(int state) {
-  switch (state) {
-  case st::AL:
-    return {kAlS, kAlJ};
-  case st::AZ:
-    return {kAz, kAz};
-  case st::AR:
-    return {kAr, kAr};
-  case st::CA:
-    return {kCaS, kCaJ};
-  case st::CO:
-    return {kCo, kCo};
-  case st::CT:
-    return {kCtS, kCtJ};
-  case st::DE:
-    return {kDe, kDe};
-  case st::DC:
-    return {kDc, kDc};
-  case st::GA:
-    return {kGa, kGa};
-  case st::HI:
-    return {kHiS, kHiJ};
-  case st::ID:
-    return {kIdS, kIdJ};
-  case st::IL:
-    return {kIl, kIl};
-  case st::IN:
-    return {kIn, kIn};
-  case st::IA:
-    return {kIa, kIa};
-  case st::KS:
-    return {kKsS, kKsJ};
-  case st::KY:
-    return {kKy, kKy};
-  case st::LA:
-    return {kLa, kLa};
-  case st::ME:
-    return {kMeS, kMeJ};
-  case st::MD:
-    return {kMdS, kMdJ};
-  case st::MA:
-    return {kMa, kMa};
-  case st::MI:
-    return {kMi, kMi};
-  case st::MN:
-    return {kMnS, kMnJ};
-  case st::MS:
-    return {kMs, kMs};
-  case st::MO:
-    return {kMo, kMo};
-  case st::MT:
-    return {kMtS, kMtJ};
-  case st::NE:
-    return {kNeS, kNeJ};
-  case st::NJ:
-    return {kNjS, kNjJ};
-  case st::NM:
-    return {kNmS, kNmJ};
-  case st::NY:
-    return {kNyS, kNyJ};
-  case st::NC:
-    return {kNc, kNc};
-  case st::ND:
-    return {kNdS, kNdJ};
-  case st::OH:
-    return {kOh, kOh};
-  case st::OK:
-    return {kOkS, kOkJ};
-  case st::OR:
-    return {kOrS, kOrJ};
-  case st::PA:
-    return {kPa, kPa};
-  case st::RI:
-    return {kRi, kRi};
-  case st::SC:
-    return {kSc, kSc};
-  case st::UT:
-    return {kUt, kUt};
-  case st::VT:
-    return {kVtS, kVtJ};
-  case st::VA:
-    return {kVa, kVa};
-  case st::WV:
-    return {kWv, kWv};
-  case st::WI:
-    return {kWiS, kWiJ};
-  default:
-    return {};
-  }
+// A state's figures as the common rule reads them (the names of states.law).
+struct StateLaw {
+  std::array<Schedule, 2> schedule; // [single, joint]
+  Amounts std_deduction, person_deduction, senior_deduction, person_credit, aged_credit;
+  int aged_credit_age = 65;
+  bool federal_std_deduction = false, federal_tax_deduction = false;
+  double local_rate = 0;
+  bool base_federal_taxable = false, capital_gain_exclusion = false,
+       capital_loss_disallowed = false;
+  Amounts lt_exclusion, lt_exclusion_cap;
+  bool ss_taxed = false;
+  Amounts ss_exclusion_age, ss_fade;
+  Whole whole = Whole::None;
+  Own own = Own::None;
+  Amounts exclusion_cap, exclusion_age;
+  bool exclusion_less_ss_share = false;
+  ExclusionLimits limits;
+};
+
+consteval bool flag(std::string_view code, std::string_view name) {
+  return sl::amounts(code, name).present();
 }
+
+// The brackets of one status: the status's own tops and rates, else the
+// state's shared ones; the tops are carried by the price factor.
+consteval const sl::Figure* status_or_shared(std::string_view code, std::string_view own,
+                                              std::string_view shared) {
+  const sl::Figure* f = sl::find(code, own);
+  return f != nullptr ? f : sl::find(code, shared);
+}
+
+consteval Schedule schedule_of(std::string_view code, bool joint) {
+  const sl::Figure* tops = status_or_shared(code, joint ? "tops_joint" : "tops_single", "tops");
+  const sl::Figure* rates = status_or_shared(code, joint ? "rates_joint" : "rates_single", "rates");
+  Schedule s;
+  if (rates == nullptr) {
+    if (tops != nullptr) throw "state brackets with tops and no rates";
+    return s;
+  }
+  const std::size_t n = tops != nullptr ? tops->count : 0;
+  if (rates->count != n + 1) throw "state brackets need one rate more than tops";
+  if (tops != nullptr && tops->indexing != sl::Indexing::Price)
+    throw "state bracket tops are carried by the price factor";
+  for (std::size_t i = 0; i <= n; ++i) {
+    const double top = i < n ? tops->in(law_data::kBaseYear).values[i] : INFINITY;
+    s.brackets[i] = {top, rates->in(law_data::kBaseYear).values[i]};
+  }
+  s.count = n + 1;
+  return s;
+}
+
+consteval ExclusionLimits limits_of(std::string_view code) {
+  const Amounts single = sl::amounts(code, "exclusion_limits_single");
+  const Amounts joint = sl::amounts(code, "exclusion_limits_joint");
+  if (single.count != joint.count || single.indexed != joint.indexed)
+    throw "a state's exclusion limits differ between the statuses in number or indexing";
+  ExclusionLimits out;
+  for (std::size_t k = 0; k < single.count; ++k) {
+    out.lines[0][k] = single.v[k];
+    out.lines[1][k] = joint.v[k];
+  }
+  out.count = static_cast<int>(single.count);
+  out.indexed = single.indexed;
+  out.less_taxable_ss = flag(code, "exclusion_limits_less_taxable_ss");
+  return out;
+}
+
+consteval Whole whole_of(std::string_view code) {
+  if (flag(code, "exempt_pension")) return Whole::Pension;
+  if (flag(code, "exempt_retirement")) return Whole::Retirement;
+  if (flag(code, "exempt_public")) return Whole::Public;
+  if (flag(code, "exempt_bailey")) return Whole::Bailey;
+  return Whole::None;
+}
+
+// The per-person exclusion: its income and cap.
+consteval void own_of(std::string_view code, StateLaw& law) {
+  constexpr std::pair<Own, std::string_view> kNames[] = {
+      {Own::Ira, "exclude_ira"},
+      {Own::Retirement, "exclude_retirement"},
+      {Own::RetirementPlain, "exclude_retirement_plain"},
+      {Own::RetirementInvestment, "exclude_retirement_investment"},
+      {Own::Public, "exclude_public"},
+      {Own::Pension, "exclude_pension"},
+      {Own::OtherRetirement, "exclude_other_retirement"},
+  };
+  for (const auto& [own, name] : kNames) {
+    const Amounts cap = sl::amounts(code, name);
+    if (!cap.present()) continue;
+    if (law.own != Own::None) throw "a state has two per-person exclusions";
+    law.own = own;
+    law.exclusion_cap = cap;
+    law.exclusion_age = sl::need(code, "exclusion_age");
+    if (cap.count != law.exclusion_age.count) throw "one exclusion cap per exclusion age";
+  }
+  law.exclusion_less_ss_share = flag(code, "exclusion_less_ss_share");
+}
+
+consteval StateLaw law_of(std::string_view code) {
+  StateLaw law;
+  law.schedule = {schedule_of(code, false), schedule_of(code, true)};
+  law.std_deduction = sl::amounts(code, "std_deduction");
+  law.person_deduction = sl::amounts(code, "person_deduction");
+  law.senior_deduction = sl::amounts(code, "senior_deduction");
+  law.person_credit = sl::amounts(code, "person_credit");
+  law.aged_credit = sl::amounts(code, "aged_credit");
+  if (const Amounts age = sl::amounts(code, "aged_credit_age"); age.present())
+    law.aged_credit_age = static_cast<int>(age.v[0]);
+  law.federal_std_deduction = flag(code, "federal_std_deduction");
+  law.federal_tax_deduction = flag(code, "federal_tax_deduction");
+  law.local_rate = sl::amounts(code, "local_rate").v[0];
+  law.base_federal_taxable = flag(code, "base_federal_taxable");
+  law.capital_gain_exclusion = flag(code, "capital_gain_exclusion");
+  law.capital_loss_disallowed = flag(code, "capital_loss_disallowed");
+  law.lt_exclusion = sl::amounts(code, "lt_exclusion");
+  law.lt_exclusion_cap = sl::amounts(code, "lt_exclusion_cap");
+  law.ss_taxed = flag(code, "ss_taxed");
+  law.ss_exclusion_age = sl::amounts(code, "ss_exclusion_age");
+  law.ss_fade = sl::amounts(code, "ss_fade");
+  law.whole = whole_of(code);
+  own_of(code, law);
+  law.limits = limits_of(code);
+  return law;
+}
+
+consteval std::array<StateLaw, kStateCount> all_laws() {
+  std::array<StateLaw, kStateCount> out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = law_of(kStates[i].code);
+  return out;
+}
+
+constexpr std::array<StateLaw, kStateCount> kLaw = all_laws();
+
+bool known(int state) { return state >= 0 && state < kStateCount; }
+
+} // namespace
+
+const ExclusionLimits& exclusion_limits(int state) {
+  static constexpr ExclusionLimits kNone{};
+  return known(state) ? kLaw[static_cast<std::size_t>(state)].limits : kNone;
+}
+
+namespace {
 
 // Tax of `amount` through the brackets with their tops times `p`, and the
 // rate of the bracket it falls in (an amount equal to a top belongs to the
@@ -446,6 +403,7 @@ struct Facts {
 
   // Alive and at least `years` old (whole age) in the year.
   bool from(int i, int years) const { return in.alive[i] && in.age[i] >= years; }
+  bool anyone_from(int years) const { return from(0, years) || from(1, years); }
 
   // Sum over the people alive (from `years` old) of `each(i)`.
   template <class F>
@@ -458,8 +416,6 @@ struct Facts {
 
   // A person's share of the household's Social Security.
   double ss_share() const { return people == 2 ? in.social_security / 2 : in.social_security; }
-
-  double by_status(double single, double joint) const { return in.joint ? joint : single; }
 };
 
 // Whether the state's rule counts the year's income as within its
@@ -481,260 +437,311 @@ struct Rule {
   double l = 0;     // local rate
 };
 
-Rule rule_of(int state, const Facts& f) {
+double base_of(const StateLaw& law, const Facts& f) {
+  const StateIn& in = f.in;
+  double base = law.base_federal_taxable ? in.federal_taxable : in.agi;
+  if (law.capital_gain_exclusion) base = base - std::max(in.capital_gain, 0.0);
+  if (law.capital_loss_disallowed) base = base - std::min(in.capital_gain, 0.0);
+  if (law.lt_exclusion.present()) {
+    const double left_out = law.lt_exclusion.v[0] * f.lt_counted;
+    base = base - (law.lt_exclusion_cap.present() ? std::min(left_out, law.lt_exclusion_cap.v[0])
+                                                  : left_out);
+  }
+  return base;
+}
+
+double ss_excluded(const StateLaw& law, const Facts& f) {
+  const StateIn& in = f.in;
+  if (law.ss_taxed) return 0;
+  if (law.ss_exclusion_age.present())
+    return f.anyone_from(static_cast<int>(law.ss_exclusion_age.v[0])) ? in.taxable_ss : 0;
+  if (law.ss_fade.present()) {
+    const double full = law.ss_fade.of(in.joint, in.price);
+    return in.taxable_ss * fade(in.agi, full, full + law.ss_fade.at(2, in.price));
+  }
+  return in.taxable_ss;
+}
+
+double whole_excluded(Whole whole, const Facts& f) {
+  const StateIn& in = f.in;
+  switch (whole) {
+  case Whole::Pension:
+    return in.pension[0] + in.pension[1];
+  case Whole::Retirement:
+    return f.ret[0] + f.ret[1];
+  case Whole::Public:
+    return f.public_pension[0] + f.public_pension[1];
+  case Whole::Bailey:
+    return in.bailey_pension[0] + in.bailey_pension[1];
+  case Whole::None:
+    break;
+  }
+  return 0;
+}
+
+// Person i's income that the per-person exclusion covers.
+double own_income(Own own, const Facts& f, int i) {
+  switch (own) {
+  case Own::Ira:
+    return f.in.ira[i];
+  case Own::Retirement:
+    return f.ret[i];
+  case Own::RetirementPlain:
+    return f.ret_plain[i];
+  case Own::RetirementInvestment:
+    return f.ret[i] + f.inv_share[i];
+  case Own::Public:
+    return f.public_pension[i];
+  case Own::Pension:
+    return f.in.pension[i];
+  case Own::OtherRetirement:
+    return f.ret[i] - f.public_pension[i];
+  case Own::None:
+    break;
+  }
+  return 0;
+}
+
+double retirement_excluded(const StateLaw& law, const Facts& f) {
+  const double whole = whole_excluded(law.whole, f);
+  if (law.own == Own::None) return whole;
+  const Amounts& cap = law.exclusion_cap;
+  const Amounts& age = law.exclusion_age;
+  const double own = f.each(static_cast<int>(age.v[0]), [&](int i) {
+    const std::size_t tier = cap.count > 1 && f.in.age[i] >= age.v[1] ? 1 : 0;
+    double limit = cap.at(tier, f.in.price);
+    if (law.exclusion_less_ss_share) limit = std::max(limit - f.ss_share(), 0.0);
+    return std::min(own_income(law.own, f, i), limit);
+  });
+  return law.whole == Whole::None ? own : whole + own;
+}
+
+// The deduction from the state's standard amount and its amount per person.
+double deduction(const StateLaw& law, const Facts& f, double standard, double person) {
+  const StateIn& in = f.in;
+  double d = standard + person * f.people + law.senior_deduction.of(in.joint) * f.seniors;
+  if (law.federal_tax_deduction) d += std::max(in.federal_tax, 0.0);
+  return d;
+}
+
+double standard_of(const StateLaw& law, const StateIn& in) {
+  return law.federal_std_deduction ? in.federal_std : law.std_deduction.of(in.joint);
+}
+
+Rule common_rule(const StateLaw& law, const Facts& f) {
+  const StateIn& in = f.in;
+  Rule r;
+  r.base = base_of(law, f);
+  r.e_ss = ss_excluded(law, f);
+  r.e_ret = retirement_excluded(law, f);
+  r.d = deduction(law, f, standard_of(law, in), law.person_deduction.of(in.joint));
+  const int aged = f.from(0, law.aged_credit_age) + f.from(1, law.aged_credit_age);
+  r.c = law.person_credit.v[0] * f.people + law.aged_credit.v[0] * aged;
+  r.l = law.local_rate;
+  return r;
+}
+
+// The states' own worksheets, applied over the common rule.
+
+void connecticut(const Facts& f, Rule& r) {
+  static constexpr Amounts kFull = sl::need("ct", "exemption_agi");
+  static constexpr Amounts kEnd = sl::need("ct", "exemption_end");
+  static constexpr Amounts kSsTaxed = sl::need("ct", "ss_taxed_share");
+  static constexpr Amounts kExemption = sl::need("ct", "personal_exemption");
+  static constexpr Amounts kStart = sl::need("ct", "personal_exemption_start");
+  const StateIn& in = f.in;
+  const double agi = in.agi;
+  const double full = kFull.of(in.joint);
+  r.e_ss = agi < full ? in.taxable_ss
+                      : in.taxable_ss - std::min(in.taxable_ss, kSsTaxed.v[0] * in.social_security);
+  r.e_ret = (f.ret[0] + f.ret[1]) * fade(agi, full, kEnd.of(in.joint));
+  r.d = std::max(kExemption.of(in.joint) - std::max(agi - kStart.of(in.joint), 0.0), 0.0);
+}
+
+void illinois(const StateLaw& law, const Facts& f, Rule& r) {
+  static constexpr Amounts kLimit = sl::need("il", "exemption_limit");
+  const bool high = f.in.agi > kLimit.of(f.in.joint);
+  r.d = deduction(law, f, 0, high ? 0 : law.person_deduction.v[0]);
+}
+
+void maryland(const StateLaw& law, const Facts& f, Rule& r) {
+  static constexpr auto kExemption = sl::values<3>("md", "exemption");
+  static constexpr auto kSingle = sl::values<3>("md", "exemption_limits_single");
+  static constexpr auto kJoint = sl::values<3>("md", "exemption_limits_joint");
+  static constexpr Amounts kSurtax = sl::need("md", "gain_surtax");
+  static constexpr Amounts kSurtaxAgi = sl::need("md", "gain_surtax_agi");
+  const StateIn& in = f.in;
+  const auto& limits = in.joint ? kJoint : kSingle;
+  double e = 0;
+  for (std::size_t k = 0; k < limits.size(); ++k) {
+    if (in.agi <= limits[k]) {
+      e = kExemption[k];
+      break;
+    }
+  }
+  r.d = deduction(law, f, standard_of(law, in), e);
+  r.x = in.agi > kSurtaxAgi.v[0] ? kSurtax.v[0] * std::max(in.capital_gain, 0.0) : 0;
+}
+
+void massachusetts(const Facts& f, Rule& r) {
+  static constexpr Amounts kExtra = sl::need("ma", "short_gain_extra");
+  r.x = kExtra.v[0] * std::min(f.in.st_gain, std::max(f.in.capital_gain, 0.0));
+}
+
+void montana(const Facts& f, Rule& r) {
+  static constexpr Amounts kCut = sl::need("mt", "lt_rate_reduction");
+  r.x = -kCut.v[0] * f.lt_counted;
+}
+
+void new_jersey(const StateLaw& law, const Facts& f, Rule& r) {
+  // Within each income limit: the share of retirement income excluded, and its cap.
+  static constexpr auto kShares = std::array{sl::values<3>("nj", "tier_shares_single"),
+                                             sl::values<3>("nj", "tier_shares_joint")};
+  static constexpr auto kCaps = std::array{sl::values<3>("nj", "tier_caps_single"),
+                                           sl::values<3>("nj", "tier_caps_joint")};
+  static constexpr Amounts kAge = sl::need("nj", "exclusion_age");
+  const StateIn& in = f.in;
+  const double retirement = f.each(static_cast<int>(kAge.v[0]), [&](int i) { return f.ret[i]; });
+  for (int k = 0; k < law.limits.count; ++k) {
+    if (within_limit(law.limits, k, in)) {
+      const auto t = static_cast<std::size_t>(k);
+      r.e_ret = std::min(retirement * kShares[in.joint][t], kCaps[in.joint][t]);
+      break;
+    }
+  }
+}
+
+void new_mexico(const StateLaw& law, const Facts& f, Rule& r) {
+  r.e_ss = within_limit(law.limits, 0, f.in) ? f.in.taxable_ss : 0;
+}
+
+void ohio(const Facts& f, Rule& r) {
+  static constexpr auto kExemption = sl::values<3>("oh", "exemption");
+  static constexpr auto kExemptionLimits = sl::values<2>("oh", "exemption_limits");
+  static constexpr Amounts kCreditLimit = sl::need("oh", "credit_limit");
+  static constexpr auto kCreditTops = sl::values<5>("oh", "credit_tops");
+  static constexpr auto kCredits = sl::values<6>("oh", "credit_amounts");
+  static constexpr Amounts kSeniorCredit = sl::need("oh", "senior_credit");
+  const double income = f.in.agi - f.in.taxable_ss;
+  const double exemption = income <= kExemptionLimits[0]   ? kExemption[0]
+                           : income <= kExemptionLimits[1] ? kExemption[1]
+                                                           : kExemption[2];
+  r.d = f.people * exemption;
+  if (income < kCreditLimit.v[0]) {
+    const double plain = f.ret_plain[0] + f.ret_plain[1];
+    std::size_t k = 0;
+    while (k < kCreditTops.size() && !(plain <= kCreditTops[k])) ++k;
+    r.c = kCredits[k] + (f.seniors > 0 ? kSeniorCredit.v[0] : 0);
+  }
+}
+
+void oregon(const Facts& f, Rule& r) {
+  static constexpr Amounts kCap = sl::need("or", "federal_tax_cap");
+  static constexpr Amounts kFull = sl::need("or", "federal_tax_full");
+  static constexpr Amounts kNone = sl::need("or", "federal_tax_none");
+  static constexpr Amounts kCreditLimit = sl::need("or", "credit_limit");
+  const StateIn& in = f.in;
+  const double federal = std::min(std::max(in.federal_tax, 0.0), kCap.v[0]) *
+                         fade(in.agi, kFull.of(in.joint), kNone.of(in.joint));
+  r.d = federal + r.d;
+  if (!(in.agi < kCreditLimit.of(in.joint))) r.c = 0;
+}
+
+void rhode_island(const StateLaw& law, const Facts& f, Rule& r) {
+  if (!f.anyone_from(static_cast<int>(law.exclusion_age.v[0])) || !within_limit(law.limits, 0, f.in)) {
+    r.e_ret = 0;
+    r.e_ss = 0;
+  }
+}
+
+void south_carolina(const Facts& f, Rule& r) {
+  static constexpr Amounts kRetirement = sl::need("sc", "retirement_exclusion");
+  static constexpr Amounts kSenior = sl::need("sc", "senior_exclusion");
+  r.e_ret = f.each(0, [&](int i) {
+    return f.in.age[i] >= 65 ? kSenior.v[0] : std::min(f.ret[i], kRetirement.v[0]);
+  });
+}
+
+void utah(const Facts& f, Rule& r) {
+  static constexpr Amounts kSsRate = sl::need("ut", "ss_credit_rate");
+  static constexpr Amounts kSsPhaseout = sl::need("ut", "ss_phaseout_rate");
+  static constexpr Amounts kSsStart = sl::need("ut", "ss_phaseout_start");
+  static constexpr Amounts kRate = sl::need("ut", "taxpayer_credit_rate");
+  static constexpr Amounts kPhaseout = sl::need("ut", "taxpayer_phaseout_rate");
+  static constexpr Amounts kStart = sl::need("ut", "taxpayer_phaseout_start");
   const StateIn& in = f.in;
   const double p = in.price;
-  const double agi = in.agi;
-  const double people = f.people;
-  const double seniors = f.seniors;
-  Rule r;
-  r.base = agi;
-  r.e_ss = in.taxable_ss;
+  r.c = std::max(kSsRate.v[0] * in.taxable_ss -
+                     kSsPhaseout.v[0] * std::max(in.agi - kSsStart.of(in.joint, p), 0.0),
+                 0.0) +
+        std::max(kRate.v[0] * in.federal_std -
+                     kPhaseout.v[0] * std::max(in.agi - kStart.of(in.joint, p), 0.0),
+                 0.0);
+}
+
+void virginia(const Facts& f, Rule& r) {
+  static constexpr Amounts kAge = sl::need("va", "age_deduction");
+  static constexpr Amounts kIncome = sl::need("va", "age_deduction_income");
+  const StateIn& in = f.in;
+  r.e_ret = std::max(kAge.v[0] * f.seniors -
+                         std::max(in.agi - in.taxable_ss - kIncome.of(in.joint), 0.0),
+                     0.0);
+}
+
+void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
+  static constexpr Amounts kMax = sl::need("wi", "std_max");
+  static constexpr Amounts kRate = sl::need("wi", "std_phaseout_rate");
+  static constexpr Amounts kStart = sl::need("wi", "std_phaseout_start");
+  const StateIn& in = f.in;
+  const double standard = std::max(
+      kMax.of(in.joint) - kRate.of(in.joint) * std::max(in.agi - kStart.of(in.joint), 0.0), 0.0);
+  r.d = deduction(law, f, standard, law.person_deduction.v[0]);
+}
+
+Rule rule_of(int state, const StateLaw& law, const Facts& f) {
+  Rule r = common_rule(law, f);
   switch (state) {
-  case st::AL:
-    r.e_ret = in.pension[0] + in.pension[1] +
-              f.each(65, [&](int i) { return std::min(in.ira[i], 6'000.0); });
-    r.d = f.by_status(2'500, 5'000) + 1'500 * people + std::max(in.federal_tax, 0.0);
+  case st::CT:
+    connecticut(f, r);
     break;
-  case st::AZ:
-    r.base = agi - 0.25 * f.lt_counted;
-    r.e_ret = f.each(0, [&](int i) { return std::min(f.public_pension[i], 2'500.0); });
-    r.d = in.federal_std + 2'100 * seniors;
+  case st::IL:
+    illinois(law, f, r);
     break;
-  case st::AR:
-    r.base = agi - 0.5 * f.lt_counted;
-    r.e_ret = f.each(60, [&](int i) { return std::min(f.ret[i], 6'000.0); });
-    r.d = f.by_status(2'410, 4'820);
-    r.c = 29 * (people + seniors);
+  case st::MD:
+    maryland(law, f, r);
     break;
-  case st::CA:
-    r.d = f.by_status(5'877, 11'754);
-    r.c = 158 * (people + seniors);
-    break;
-  case st::CO:
-    r.base = in.federal_taxable;
-    r.e_ss = f.from(0, 55) || f.from(1, 55) ? in.taxable_ss : 0;
-    r.e_ret = f.each(
-        55, [&](int i) { return std::min(f.ret[i], in.age[i] >= 65 ? 24'000.0 : 20'000.0); });
-    break;
-  case st::CT: {
-    const double full = f.by_status(75'000, 100'000);
-    r.e_ss = agi < full ? in.taxable_ss
-                        : in.taxable_ss - std::min(in.taxable_ss, 0.25 * in.social_security);
-    r.e_ret = (f.ret[0] + f.ret[1]) * fade(agi, full, f.by_status(100'000, 150'000));
-    r.d = in.joint ? std::max(24'000 - std::max(agi - 48'000, 0.0), 0.0)
-                   : std::max(15'000 - std::max(agi - 30'000, 0.0), 0.0);
-    break;
-  }
-  case st::DE:
-    r.e_ret = f.each(60, [&](int i) { return std::min(f.ret[i] + f.inv_share[i], 12'500.0); });
-    r.d = f.by_status(3'250, 6'500) + 2'500 * seniors;
-    r.c = 110 * (people + f.from(0, 60) + f.from(1, 60));
-    break;
-  case st::DC:
-  case st::ID:
-    r.d = in.federal_std;
-    break;
-  case st::GA:
-    r.e_ret = f.each(62, [&](int i) {
-      return std::min(f.ret[i] + f.inv_share[i], in.age[i] >= 65 ? 65'000.0 : 35'000.0);
-    });
-    r.d = f.by_status(15'000, 30'000) + 1'300 * seniors;
-    break;
-  case st::HI:
-    r.e_ret = in.pension[0] + in.pension[1];
-    r.d = f.by_status(4'400, 8'800) + 1'144 * (people + seniors);
-    break;
-  case st::IL: {
-    const bool high = agi > f.by_status(250'000, 500'000);
-    r.e_ret = f.ret[0] + f.ret[1];
-    r.d = (high ? 0 : 2'850 * people) + 1'000 * seniors;
-    break;
-  }
-  case st::IN:
-    r.d = 1'000 * (people + seniors);
-    r.l = 0.017;
-    break;
-  case st::IA:
-    r.base = in.federal_taxable;
-    r.e_ret = f.each(55, [&](int i) { return f.ret[i]; });
-    break;
-  case st::KS:
-    r.e_ret = f.public_pension[0] + f.public_pension[1];
-    r.d = f.by_status(3'605, 8'240) + 850 * seniors + 9'160 * people;
-    break;
-  case st::KY:
-    r.e_ret = f.each(0, [&](int i) { return std::min(f.ret[i], 31'110.0); });
-    r.d = 3'270 * people;
-    r.c = 40 * seniors;
-    break;
-  case st::LA:
-    r.e_ret = f.public_pension[0] + f.public_pension[1] +
-              f.each(65, [&](int i) { return std::min(f.ret[i] - f.public_pension[i], 12'000.0); });
-    r.d = f.by_status(12'500, 25'000);
-    break;
-  case st::ME:
-    r.e_ret = f.each(0, [&](int i) {
-      return std::min(f.ret_plain[i], std::max(45'864 * p - f.ss_share(), 0.0));
-    });
-    r.d = in.federal_std + 5'150 * people;
-    break;
-  case st::MD: {
-    r.e_ret = f.each(65, [&](int i) {
-      return std::min(in.pension[i], std::max(41'200 * p - f.ss_share(), 0.0));
-    });
-    const double e = agi <= f.by_status(100'000, 150'000)   ? 3'200
-                     : agi <= f.by_status(125'000, 175'000) ? 1'600
-                     : agi <= f.by_status(150'000, 200'000) ? 800
-                                                            : 0;
-    r.d = f.by_status(3'350, 6'700) + e * people + 1'000 * seniors;
-    r.x = agi > 350'000 ? 0.02 * std::max(in.capital_gain, 0.0) : 0;
-    r.l = 0.03;
-    break;
-  }
   case st::MA:
-    r.e_ret = f.public_pension[0] + f.public_pension[1];
-    r.d = 4'400 * people + 700 * seniors;
-    r.x = 0.035 * std::min(in.st_gain, std::max(in.capital_gain, 0.0));
-    break;
-  case st::MI:
-    r.e_ret = f.each(0, [&](int i) { return std::min(f.ret_plain[i], 65'897 * p); });
-    r.d = 5'800 * people;
-    break;
-  case st::MN: {
-    const double full = f.by_status(84'490, 108'320) * p;
-    r.e_ss = in.taxable_ss * fade(agi, full, full + 40'000 * p);
-    r.d = f.by_status(14'950, 29'900) + 1'600 * seniors;
-    break;
-  }
-  case st::MS:
-    r.e_ret = f.each(60, [&](int i) { return f.ret[i]; });
-    r.d = f.by_status(8'300, 16'600) + 1'500 * seniors;
-    break;
-  case st::MO:
-    r.base = agi - std::max(in.capital_gain, 0.0);
-    r.d = in.federal_std;
+    massachusetts(f, r);
     break;
   case st::MT:
-    r.base = in.federal_taxable;
-    r.e_ss = 0;
-    r.d = 5'500 * seniors;
-    r.x = -0.0155 * f.lt_counted;
+    montana(f, r);
     break;
-  case st::NE:
-    r.d = in.joint ? 17'200 + 1'350 * seniors : 8'600 + 1'700 * seniors;
-    r.c = 171 * people;
+  case st::NJ:
+    new_jersey(law, f, r);
     break;
-  case st::NJ: {
-    // Within each income limit: (share of retirement income, cap).
-    struct Tier {
-      double share, cap;
-    };
-    static constexpr std::array<Tier, 3> kJoint{{{1, 100'000}, {0.5, 50'000}, {0.25, 25'000}}};
-    static constexpr std::array<Tier, 3> kSingle{
-        {{1, 75'000}, {0.375, 28'125}, {0.1875, 14'062.50}}};
-    const ExclusionLimits& limits = exclusion_limits(state);
-    const double retirement = f.each(62, [&](int i) { return f.ret[i]; });
-    for (int k = 0; k < limits.count; ++k) {
-      if (within_limit(limits, k, in)) {
-        const Tier& t = (in.joint ? kJoint : kSingle)[static_cast<std::size_t>(k)];
-        r.e_ret = std::min(retirement * t.share, t.cap);
-        break;
-      }
-    }
-    r.d = 1'000 * (people + seniors);
-    break;
-  }
   case st::NM:
-    r.base = agi - std::min(0.4 * f.lt_counted, 2'500.0);
-    r.e_ss = within_limit(exclusion_limits(state), 0, in) ? in.taxable_ss : 0;
-    r.d = in.federal_std;
+    new_mexico(law, f, r);
     break;
-  case st::NY:
-    r.e_ret = f.public_pension[0] + f.public_pension[1] +
-              f.each(60, [&](int i) { return std::min(f.ret[i] - f.public_pension[i], 20'000.0); });
-    r.d = f.by_status(8'000, 16'050);
+  case st::OH:
+    ohio(f, r);
     break;
-  case st::NC:
-    r.e_ret = in.bailey_pension[0] + in.bailey_pension[1];
-    r.d = f.by_status(12'750, 25'500);
-    break;
-  case st::ND:
-    r.base = in.federal_taxable - 0.4 * f.lt_counted;
-    break;
-  case st::OH: {
-    const double income = agi - in.taxable_ss;
-    r.d = people * (income <= 40'000 ? 2'400 : income <= 80'000 ? 2'150 : 1'900);
-    if (income < 100'000) {
-      const double plain = f.ret_plain[0] + f.ret_plain[1];
-      const double credit = plain <= 500     ? 0
-                            : plain <= 1'500 ? 25
-                            : plain <= 3'000 ? 50
-                            : plain <= 5'000 ? 80
-                            : plain <= 8'000 ? 130
-                                             : 200;
-      r.c = credit + (seniors > 0 ? 50 : 0);
-    }
-    break;
-  }
-  case st::OK:
-    r.e_ret = f.each(0, [&](int i) { return std::min(f.ret[i], 10'000.0); });
-    r.d = f.by_status(6'350, 12'700) + 1'000 * people;
-    break;
-  case st::OR: {
-    const double federal = std::min(std::max(in.federal_tax, 0.0), 8'500.0) *
-                           fade(agi, f.by_status(125'000, 250'000), f.by_status(145'000, 290'000));
-    r.d = federal + (in.joint ? 5'670 + 1'000 * seniors : 2'835 + 1'200 * seniors);
-    r.c = agi < f.by_status(100'000, 200'000) ? 256 * people : 0;
-    break;
-  }
-  case st::PA:
-    r.base = agi - std::min(in.capital_gain, 0.0);
-    r.e_ret = f.each(60, [&](int i) { return f.ret[i]; });
+  case st::OR:
+    oregon(f, r);
     break;
   case st::RI:
-    if ((f.from(0, 67) || f.from(1, 67)) && within_limit(exclusion_limits(state), 0, in)) {
-      r.e_ret = f.each(67, [&](int i) { return std::min(f.ret[i], 50'000.0); });
-    } else {
-      r.e_ss = 0;
-    }
-    r.d = f.by_status(10'900, 21'800) + 5'100 * people;
+    rhode_island(law, f, r);
     break;
   case st::SC:
-    r.base = in.federal_taxable - 0.44 * f.lt_counted;
-    r.e_ret =
-        f.each(0, [&](int i) { return in.age[i] >= 65 ? 15'000.0 : std::min(f.ret[i], 3'000.0); });
+    south_carolina(f, r);
     break;
   case st::UT:
-    r.e_ss = 0;
-    r.c = std::max(0.045 * in.taxable_ss -
-                       0.025 * std::max(agi - f.by_status(75'000, 90'000) * p, 0.0),
-                   0.0) +
-          std::max(0.06 * in.federal_std -
-                       0.013 * std::max(agi - f.by_status(18'000, 36'000) * p, 0.0),
-                   0.0);
+    utah(f, r);
     break;
-  case st::VT: {
-    const double full = f.by_status(50'000, 65'000);
-    r.base = agi - 0.4 * f.lt_counted;
-    r.e_ss = in.taxable_ss * fade(agi, full, full + 10'000);
-    r.d = f.by_status(7'400, 14'850) + 1'200 * seniors + 5'100 * people;
-    break;
-  }
   case st::VA:
-    r.e_ret = std::max(
-        12'000 * seniors - std::max(agi - in.taxable_ss - f.by_status(50'000, 75'000), 0.0), 0.0);
-    r.d = f.by_status(8'750, 17'500) + 930 * people + 800 * seniors;
-    break;
-  case st::WV:
-    r.e_ret = f.each(65, [&](int i) { return std::min(f.ret[i], 8'000.0); });
-    r.d = 2'000 * people;
+    virginia(f, r);
     break;
   case st::WI:
-    r.base = agi - 0.3 * f.lt_counted;
-    r.d = (in.joint ? std::max(25'790 - 0.19778 * std::max(agi - 26'800, 0.0), 0.0)
-                    : std::max(13'930 - 0.12 * std::max(agi - 19'070, 0.0), 0.0)) +
-          700 * people + 250 * seniors;
+    wisconsin(law, f, r);
     break;
   default:
     break;
@@ -742,9 +749,12 @@ Rule rule_of(int state, const Facts& f) {
   return r;
 }
 
-// New York's recapture of the benefit of its lower brackets above 107,650 of AGI.
+// New York's recapture of the benefit of its lower brackets above its AGI line.
 double new_york_recapture(double taxable, double agi, std::span<const Bracket> brackets, double p,
                           bool joint) {
+  static constexpr Amounts kAgi = sl::need("ny", "recapture_agi");
+  static constexpr Amounts kWidth = sl::need("ny", "recapture_width");
+  static constexpr Amounts kFirst = sl::need("ny", "recapture_first");
   double start = 0;    // the bracket's start s
   double below = 0;    // tax accumulated below it, c
   double previous = 0; // the previous bracket's r × s − c, at least 0
@@ -752,10 +762,10 @@ double new_york_recapture(double taxable, double agi, std::span<const Bracket> b
     const double top = b.top * p;
     const double benefit = std::max(b.rate * start - below, 0.0);
     if (taxable <= top) {
-      if (start <= p * (joint ? 27'900 : 80'650) + 1)
-        return std::clamp((agi - 107'650) / 50'000, 0.0, 1.0) * benefit;
+      if (start <= kFirst.of(joint, p) + 1)
+        return std::clamp((agi - kAgi.v[0]) / kWidth.v[0], 0.0, 1.0) * benefit;
       return previous +
-             std::clamp((agi - start) / 50'000, 0.0, 1.0) * std::max(benefit - previous, 0.0);
+             std::clamp((agi - start) / kWidth.v[0], 0.0, 1.0) * std::max(benefit - previous, 0.0);
     }
     previous = benefit;
     below += b.rate * (top - start);
@@ -764,14 +774,51 @@ double new_york_recapture(double taxable, double agi, std::span<const Bracket> b
   return 0;
 }
 
+// The add-ons to the bracket tax `tax` of taxable income T.
+double with_add_ons(int state, double tax, double T, const Facts& f,
+                    std::span<const Bracket> brackets) {
+  const StateIn& in = f.in;
+  const double p = in.price;
+  switch (state) {
+  case st::HI: {
+    static constexpr Amounts kGainRate = sl::need("hi", "lt_rate");
+    const double gain = f.lt_counted;
+    return std::min(tax, bracket_tax(std::max(T - gain, 0.0), brackets, p).tax +
+                             kGainRate.v[0] * std::min(gain, T));
+  }
+  case st::MA: {
+    static constexpr Amounts kRate = sl::need("ma", "surtax_rate");
+    static constexpr Amounts kIncome = sl::need("ma", "surtax_income");
+    return tax + kRate.v[0] * std::max(T - kIncome.at(0, p), 0.0);
+  }
+  case st::CA: {
+    static constexpr Amounts kRate = sl::need("ca", "mental_health_rate");
+    static constexpr Amounts kIncome = sl::need("ca", "mental_health_income");
+    return tax + kRate.v[0] * std::max(T - kIncome.v[0], 0.0);
+  }
+  case st::NY: {
+    static constexpr Amounts kAgi = sl::need("ny", "recapture_agi");
+    if (in.agi > kAgi.v[0]) return tax + new_york_recapture(T, in.agi, brackets, p, in.joint);
+    return tax;
+  }
+  default:
+    return tax;
+  }
+}
+
 StateOut washington(const Facts& f) {
+  static constexpr Amounts kRate = sl::need("wa", "rate");
+  static constexpr Amounts kSurtax = sl::need("wa", "surtax_rate");
+  static constexpr Amounts kDeduction = sl::need("wa", "deduction");
+  static constexpr Amounts kSurtaxGain = sl::need("wa", "surtax_gain");
   const double p = f.in.price;
   const double gain = f.lt_counted;
   StateOut out;
-  const double taxable = std::max(gain - 278'000 * p, 0.0);
+  const double taxable = std::max(gain - kDeduction.at(0, p), 0.0);
   out.taxable = round_half_away(taxable);
-  out.tax = round_half_away(0.07 * taxable + 0.029 * std::max(gain - 1'000'000 * p, 0.0));
-  out.rate = gain > 278'000 * p ? 0.07 : 0;
+  out.tax = round_half_away(kRate.v[0] * taxable +
+                            kSurtax.v[0] * std::max(gain - kSurtaxGain.at(0, p), 0.0));
+  out.rate = gain > kDeduction.at(0, p) ? kRate.v[0] : 0;
   return out;
 }
 
@@ -796,12 +843,13 @@ StateOut flat_override(const StateIn& in, const StateOverride& o) {
 
 StateOut state_tax(int state, const StateIn& in, const StateOverride& override_rule) {
   if (override_rule.on) return flat_override(in, override_rule);
-  const Brackets schedule = brackets_of(state);
+  if (!known(state)) return {};
+  const StateLaw& law = kLaw[static_cast<std::size_t>(state)];
   const Facts f(in);
   if (state == st::WA) return washington(f);
-  if (schedule.single.empty()) return {};
+  if (law.schedule[0].count == 0) return {};
 
-  Rule r = rule_of(state, f);
+  Rule r = rule_of(state, law, f);
   r.e_ret = std::min(std::max(r.e_ret, 0.0),
                      std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + 15'000.0 * f.seniors);
   const double T = std::max(r.base - r.e_ss - r.e_ret - r.d, 0.0);
@@ -810,29 +858,9 @@ StateOut state_tax(int state, const StateIn& in, const StateOverride& override_r
   out.ss_excluded = r.e_ss;
   out.ret_excluded = r.e_ret;
 
-  const std::span<const Bracket> brackets = in.joint ? schedule.joint : schedule.single;
-  const double p = in.price;
-  const BracketTax bt = bracket_tax(T, brackets, p);
-  double tax = r.x + bt.tax;
-  switch (state) {
-  case st::HI: {
-    const double gain = f.lt_counted;
-    tax = std::min(tax, bracket_tax(std::max(T - gain, 0.0), brackets, p).tax +
-                            0.0725 * std::min(gain, T));
-    break;
-  }
-  case st::MA:
-    tax += 0.04 * std::max(T - 1'107'750 * p, 0.0);
-    break;
-  case st::CA:
-    tax += 0.01 * std::max(T - 1'000'000, 0.0);
-    break;
-  case st::NY:
-    if (in.agi > 107'650) tax += new_york_recapture(T, in.agi, brackets, p, in.joint);
-    break;
-  default:
-    break;
-  }
+  const std::span<const Bracket> brackets = law.schedule[in.joint ? 1 : 0].list();
+  const BracketTax bt = bracket_tax(T, brackets, in.price);
+  const double tax = with_add_ons(state, r.x + bt.tax, T, f, brackets);
   out.local = round_half_away(r.l * T);
   out.tax = round_half_away(std::max(tax - r.c, 0.0));
   out.rate = r.l + bt.rate;
