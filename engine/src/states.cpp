@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <span>
+#include <utility>
 
 namespace kestrova {
 
@@ -199,24 +201,31 @@ enum class Own : std::uint8_t {
   OtherRetirement,
 };
 
-// A state's figures as the common rule reads them (the names of states.law).
+using Pair = std::array<double, 2>; // [single, joint]
+
+// A state's figures as the common rule reads them (the names of states.law),
+// the few the rule reads on every call packed first.
 struct StateLaw {
-  std::array<Schedule, 2> schedule; // [single, joint]
-  Amounts std_deduction, person_deduction, senior_deduction, person_credit, aged_credit;
-  int aged_credit_age = 65;
-  bool federal_std_deduction = false, federal_tax_deduction = false;
-  double local_rate = 0;
-  bool base_federal_taxable = false, capital_gain_exclusion = false,
-       capital_loss_disallowed = false;
-  Amounts lt_exclusion, lt_exclusion_cap;
-  bool ss_taxed = false;
-  Amounts ss_exclusion_age, ss_fade;
+  Pair std_deduction{}, person_deduction{}, senior_deduction{};
+  double person_credit = 0, aged_credit = 0, local_rate = 0;
+  double lt_exclusion = 0, lt_exclusion_cap = sl::kNoLimit;
+  Pair exclusion_cap{}; // [below the tier age, from it]
+  std::array<double, 3> ss_fade{};
+  std::int16_t aged_credit_age = 65;
+  std::int16_t ss_exclusion_age = -1; // -1: none
+  std::int16_t exclusion_from = 0, exclusion_tier = INT16_MAX;
   Whole whole = Whole::None;
   Own own = Own::None;
-  Amounts exclusion_cap, exclusion_age;
-  bool exclusion_less_ss_share = false;
+  bool federal_std_deduction = false, federal_tax_deduction = false;
+  bool base_federal_taxable = false, capital_gain_exclusion = false,
+       capital_loss_disallowed = false;
+  bool ss_taxed = false, ss_fade_on = false, ss_fade_indexed = false;
+  bool exclusion_cap_indexed = false, exclusion_less_ss_share = false;
   ExclusionLimits limits;
+  std::array<Schedule, 2> schedule;
 };
+
+consteval Pair pair(const Amounts& a) { return {a.of(false), a.of(true)}; }
 
 consteval bool flag(std::string_view code, std::string_view name) {
   return sl::amounts(code, name).present();
@@ -289,10 +298,13 @@ consteval void own_of(std::string_view code, StateLaw& law) {
     const Amounts cap = sl::amounts(code, name);
     if (!cap.present()) continue;
     if (law.own != Own::None) throw "a state has two per-person exclusions";
+    const Amounts age = sl::need(code, "exclusion_age");
+    if (cap.count != age.count || cap.count > 2) throw "one exclusion cap per exclusion age";
     law.own = own;
-    law.exclusion_cap = cap;
-    law.exclusion_age = sl::need(code, "exclusion_age");
-    if (cap.count != law.exclusion_age.count) throw "one exclusion cap per exclusion age";
+    law.exclusion_cap = pair(cap);
+    law.exclusion_cap_indexed = cap.indexed;
+    law.exclusion_from = static_cast<std::int16_t>(age.v[0]);
+    if (age.count > 1) law.exclusion_tier = static_cast<std::int16_t>(age.v[1]);
   }
   law.exclusion_less_ss_share = flag(code, "exclusion_less_ss_share");
 }
@@ -300,24 +312,31 @@ consteval void own_of(std::string_view code, StateLaw& law) {
 consteval StateLaw law_of(std::string_view code) {
   StateLaw law;
   law.schedule = {schedule_of(code, false), schedule_of(code, true)};
-  law.std_deduction = sl::amounts(code, "std_deduction");
-  law.person_deduction = sl::amounts(code, "person_deduction");
-  law.senior_deduction = sl::amounts(code, "senior_deduction");
-  law.person_credit = sl::amounts(code, "person_credit");
-  law.aged_credit = sl::amounts(code, "aged_credit");
+  law.std_deduction = pair(sl::amounts(code, "std_deduction"));
+  law.person_deduction = pair(sl::amounts(code, "person_deduction"));
+  law.senior_deduction = pair(sl::amounts(code, "senior_deduction"));
+  law.person_credit = sl::amounts(code, "person_credit").v[0];
+  law.aged_credit = sl::amounts(code, "aged_credit").v[0];
   if (const Amounts age = sl::amounts(code, "aged_credit_age"); age.present())
-    law.aged_credit_age = static_cast<int>(age.v[0]);
+    law.aged_credit_age = static_cast<std::int16_t>(age.v[0]);
   law.federal_std_deduction = flag(code, "federal_std_deduction");
   law.federal_tax_deduction = flag(code, "federal_tax_deduction");
   law.local_rate = sl::amounts(code, "local_rate").v[0];
   law.base_federal_taxable = flag(code, "base_federal_taxable");
   law.capital_gain_exclusion = flag(code, "capital_gain_exclusion");
   law.capital_loss_disallowed = flag(code, "capital_loss_disallowed");
-  law.lt_exclusion = sl::amounts(code, "lt_exclusion");
-  law.lt_exclusion_cap = sl::amounts(code, "lt_exclusion_cap");
+  law.lt_exclusion = sl::amounts(code, "lt_exclusion").v[0];
+  if (const Amounts cap = sl::amounts(code, "lt_exclusion_cap"); cap.present())
+    law.lt_exclusion_cap = cap.v[0];
   law.ss_taxed = flag(code, "ss_taxed");
-  law.ss_exclusion_age = sl::amounts(code, "ss_exclusion_age");
-  law.ss_fade = sl::amounts(code, "ss_fade");
+  if (const Amounts age = sl::amounts(code, "ss_exclusion_age"); age.present())
+    law.ss_exclusion_age = static_cast<std::int16_t>(age.v[0]);
+  if (const Amounts fade = sl::amounts(code, "ss_fade"); fade.present()) {
+    if (fade.count != 3) throw "Social Security fades from a line by status over a width";
+    law.ss_fade = fade.v;
+    law.ss_fade_on = true;
+    law.ss_fade_indexed = fade.indexed;
+  }
   law.whole = whole_of(code);
   own_of(code, law);
   law.limits = limits_of(code);
@@ -333,6 +352,10 @@ consteval std::array<StateLaw, kStateCount> all_laws() {
 constexpr std::array<StateLaw, kStateCount> kLaw = all_laws();
 
 bool known(int state) { return state >= 0 && state < kStateCount; }
+
+// The common rule is compiled once per state with that state's figures as
+// constants (see kTaxOf), so each state runs only the steps it has.
+#define kInline [[gnu::always_inline]] inline
 
 } // namespace
 
@@ -437,32 +460,28 @@ struct Rule {
   double l = 0;     // local rate
 };
 
-double base_of(const StateLaw& law, const Facts& f) {
+kInline double base_of(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   double base = law.base_federal_taxable ? in.federal_taxable : in.agi;
   if (law.capital_gain_exclusion) base = base - std::max(in.capital_gain, 0.0);
   if (law.capital_loss_disallowed) base = base - std::min(in.capital_gain, 0.0);
-  if (law.lt_exclusion.present()) {
-    const double left_out = law.lt_exclusion.v[0] * f.lt_counted;
-    base = base - (law.lt_exclusion_cap.present() ? std::min(left_out, law.lt_exclusion_cap.v[0])
-                                                  : left_out);
-  }
+  if (law.lt_exclusion != 0) base = base - std::min(law.lt_exclusion * f.lt_counted, law.lt_exclusion_cap);
   return base;
 }
 
-double ss_excluded(const StateLaw& law, const Facts& f) {
+kInline double ss_excluded(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   if (law.ss_taxed) return 0;
-  if (law.ss_exclusion_age.present())
-    return f.anyone_from(static_cast<int>(law.ss_exclusion_age.v[0])) ? in.taxable_ss : 0;
-  if (law.ss_fade.present()) {
-    const double full = law.ss_fade.of(in.joint, in.price);
-    return in.taxable_ss * fade(in.agi, full, full + law.ss_fade.at(2, in.price));
+  if (law.ss_exclusion_age >= 0) return f.anyone_from(law.ss_exclusion_age) ? in.taxable_ss : 0;
+  if (law.ss_fade_on) {
+    const double p = law.ss_fade_indexed ? in.price : 1;
+    const double full = law.ss_fade[in.joint ? 1 : 0] * p;
+    return in.taxable_ss * fade(in.agi, full, full + law.ss_fade[2] * p);
   }
   return in.taxable_ss;
 }
 
-double whole_excluded(Whole whole, const Facts& f) {
+kInline double whole_excluded(Whole whole, const Facts& f) {
   const StateIn& in = f.in;
   switch (whole) {
   case Whole::Pension:
@@ -480,7 +499,7 @@ double whole_excluded(Whole whole, const Facts& f) {
 }
 
 // Person i's income that the per-person exclusion covers.
-double own_income(Own own, const Facts& f, int i) {
+kInline double own_income(Own own, const Facts& f, int i) {
   switch (own) {
   case Own::Ira:
     return f.in.ira[i];
@@ -502,14 +521,12 @@ double own_income(Own own, const Facts& f, int i) {
   return 0;
 }
 
-double retirement_excluded(const StateLaw& law, const Facts& f) {
+kInline double retirement_excluded(const StateLaw& law, const Facts& f) {
   const double whole = whole_excluded(law.whole, f);
   if (law.own == Own::None) return whole;
-  const Amounts& cap = law.exclusion_cap;
-  const Amounts& age = law.exclusion_age;
-  const double own = f.each(static_cast<int>(age.v[0]), [&](int i) {
-    const std::size_t tier = cap.count > 1 && f.in.age[i] >= age.v[1] ? 1 : 0;
-    double limit = cap.at(tier, f.in.price);
+  const double own = f.each(law.exclusion_from, [&](int i) {
+    double limit = law.exclusion_cap[f.in.age[i] >= law.exclusion_tier ? 1 : 0];
+    if (law.exclusion_cap_indexed) limit = limit * f.in.price;
     if (law.exclusion_less_ss_share) limit = std::max(limit - f.ss_share(), 0.0);
     return std::min(own_income(law.own, f, i), limit);
   });
@@ -517,26 +534,26 @@ double retirement_excluded(const StateLaw& law, const Facts& f) {
 }
 
 // The deduction from the state's standard amount and its amount per person.
-double deduction(const StateLaw& law, const Facts& f, double standard, double person) {
+kInline double deduction(const StateLaw& law, const Facts& f, double standard, double person) {
   const StateIn& in = f.in;
-  double d = standard + person * f.people + law.senior_deduction.of(in.joint) * f.seniors;
+  double d = standard + person * f.people + law.senior_deduction[in.joint ? 1 : 0] * f.seniors;
   if (law.federal_tax_deduction) d += std::max(in.federal_tax, 0.0);
   return d;
 }
 
-double standard_of(const StateLaw& law, const StateIn& in) {
-  return law.federal_std_deduction ? in.federal_std : law.std_deduction.of(in.joint);
+kInline double standard_of(const StateLaw& law, const StateIn& in) {
+  return law.federal_std_deduction ? in.federal_std : law.std_deduction[in.joint ? 1 : 0];
 }
 
-Rule common_rule(const StateLaw& law, const Facts& f) {
+kInline Rule common_rule(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   Rule r;
   r.base = base_of(law, f);
   r.e_ss = ss_excluded(law, f);
   r.e_ret = retirement_excluded(law, f);
-  r.d = deduction(law, f, standard_of(law, in), law.person_deduction.of(in.joint));
+  r.d = deduction(law, f, standard_of(law, in), law.person_deduction[in.joint ? 1 : 0]);
   const int aged = f.from(0, law.aged_credit_age) + f.from(1, law.aged_credit_age);
-  r.c = law.person_credit.v[0] * f.people + law.aged_credit.v[0] * aged;
+  r.c = law.person_credit * f.people + law.aged_credit * aged;
   r.l = law.local_rate;
   return r;
 }
@@ -561,7 +578,7 @@ void connecticut(const Facts& f, Rule& r) {
 void illinois(const StateLaw& law, const Facts& f, Rule& r) {
   static constexpr Amounts kLimit = sl::need("il", "exemption_limit");
   const bool high = f.in.agi > kLimit.of(f.in.joint);
-  r.d = deduction(law, f, 0, high ? 0 : law.person_deduction.v[0]);
+  r.d = deduction(law, f, 0, high ? 0 : law.person_deduction[0]);
 }
 
 void maryland(const StateLaw& law, const Facts& f, Rule& r) {
@@ -648,7 +665,7 @@ void oregon(const Facts& f, Rule& r) {
 }
 
 void rhode_island(const StateLaw& law, const Facts& f, Rule& r) {
-  if (!f.anyone_from(static_cast<int>(law.exclusion_age.v[0])) || !within_limit(law.limits, 0, f.in)) {
+  if (!f.anyone_from(law.exclusion_from) || !within_limit(law.limits, 0, f.in)) {
     r.e_ret = 0;
     r.e_ss = 0;
   }
@@ -695,10 +712,10 @@ void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
   const StateIn& in = f.in;
   const double standard = std::max(
       kMax.of(in.joint) - kRate.of(in.joint) * std::max(in.agi - kStart.of(in.joint), 0.0), 0.0);
-  r.d = deduction(law, f, standard, law.person_deduction.v[0]);
+  r.d = deduction(law, f, standard, law.person_deduction[0]);
 }
 
-Rule rule_of(int state, const StateLaw& law, const Facts& f) {
+kInline Rule rule_of(int state, const StateLaw& law, const Facts& f) {
   Rule r = common_rule(law, f);
   switch (state) {
   case st::CT:
@@ -839,17 +856,29 @@ StateOut flat_override(const StateIn& in, const StateOverride& o) {
   return out;
 }
 
+// The rule of state S, whose figures the compiler folds into the code.
+template <std::size_t S>
+Rule rule_of_state(const Facts& f) {
+  return rule_of(static_cast<int>(S), kLaw[S], f);
+}
+
+constexpr auto kRuleOf = []<std::size_t... S>(std::index_sequence<S...>) {
+  return std::array{&rule_of_state<S>...};
+}(std::make_index_sequence<kStateCount>{});
+
+#undef kInline
+
 } // namespace
 
 StateOut state_tax(int state, const StateIn& in, const StateOverride& override_rule) {
   if (override_rule.on) return flat_override(in, override_rule);
   if (!known(state)) return {};
+  if (state == st::WA) return washington(Facts(in));
   const StateLaw& law = kLaw[static_cast<std::size_t>(state)];
-  const Facts f(in);
-  if (state == st::WA) return washington(f);
   if (law.schedule[0].count == 0) return {};
+  const Facts f(in);
 
-  Rule r = rule_of(state, law, f);
+  Rule r = kRuleOf[static_cast<std::size_t>(state)](f);
   r.e_ret = std::min(std::max(r.e_ret, 0.0),
                      std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + 15'000.0 * f.seniors);
   const double T = std::max(r.base - r.e_ss - r.e_ret - r.d, 0.0);
