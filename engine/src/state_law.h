@@ -71,7 +71,8 @@ struct Amounts {
 constexpr bool same_code(std::string_view lower, std::string_view code) {
   if (lower.size() != code.size()) return false;
   for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i] >= 'A' && code[i] <= 'Z' ? static_cast<char>(code[i] - 'A' + 'a') : code[i];
+    const char c =
+        code[i] >= 'A' && code[i] <= 'Z' ? static_cast<char>(code[i] - 'A' + 'a') : code[i];
     if (lower[i] != c) return false;
   }
   return true;
@@ -89,7 +90,8 @@ consteval const Figure* find(std::string_view code, std::string_view name) {
 template <std::size_t N>
 consteval std::array<double, N> values(std::string_view code, std::string_view name) {
   const Figure* f = find(code, name);
-  if (f == nullptr || f->count != N) throw "a state rule's figure is missing or has the wrong count";
+  if (f == nullptr || f->count != N)
+    throw "a state rule's figure is missing or has the wrong count";
   std::array<double, N> out{};
   for (std::size_t i = 0; i < N; ++i) out[i] = f->in(law_data::kBaseYear).values[i];
   return out;

@@ -234,7 +234,7 @@ consteval bool flag(std::string_view code, std::string_view name) {
 // The brackets of one status: the status's own tops and rates, else the
 // state's shared ones; the tops are carried by the price factor.
 consteval const sl::Figure* status_or_shared(std::string_view code, std::string_view own,
-                                              std::string_view shared) {
+                                             std::string_view shared) {
   const sl::Figure* f = sl::find(code, own);
   return f != nullptr ? f : sl::find(code, shared);
 }
@@ -353,10 +353,6 @@ constexpr std::array<StateLaw, kStateCount> kLaw = all_laws();
 
 bool known(int state) { return state >= 0 && state < kStateCount; }
 
-// The common rule is compiled once per state with that state's figures as
-// constants (see kTaxOf), so each state runs only the steps it has.
-#define kInline [[gnu::always_inline]] inline
-
 } // namespace
 
 const ExclusionLimits& exclusion_limits(int state) {
@@ -460,16 +456,21 @@ struct Rule {
   double l = 0;     // local rate
 };
 
-kInline double base_of(const StateLaw& law, const Facts& f) {
+// The common rule's steps are inlined into each state's copy of the rule
+// (kRuleOf), where the state's figures are constants: each state runs only the
+// steps it has.
+
+[[gnu::always_inline]] inline double base_of(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   double base = law.base_federal_taxable ? in.federal_taxable : in.agi;
   if (law.capital_gain_exclusion) base = base - std::max(in.capital_gain, 0.0);
   if (law.capital_loss_disallowed) base = base - std::min(in.capital_gain, 0.0);
-  if (law.lt_exclusion != 0) base = base - std::min(law.lt_exclusion * f.lt_counted, law.lt_exclusion_cap);
+  if (law.lt_exclusion != 0)
+    base = base - std::min(law.lt_exclusion * f.lt_counted, law.lt_exclusion_cap);
   return base;
 }
 
-kInline double ss_excluded(const StateLaw& law, const Facts& f) {
+[[gnu::always_inline]] inline double ss_excluded(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   if (law.ss_taxed) return 0;
   if (law.ss_exclusion_age >= 0) return f.anyone_from(law.ss_exclusion_age) ? in.taxable_ss : 0;
@@ -481,7 +482,7 @@ kInline double ss_excluded(const StateLaw& law, const Facts& f) {
   return in.taxable_ss;
 }
 
-kInline double whole_excluded(Whole whole, const Facts& f) {
+[[gnu::always_inline]] inline double whole_excluded(Whole whole, const Facts& f) {
   const StateIn& in = f.in;
   switch (whole) {
   case Whole::Pension:
@@ -499,7 +500,7 @@ kInline double whole_excluded(Whole whole, const Facts& f) {
 }
 
 // Person i's income that the per-person exclusion covers.
-kInline double own_income(Own own, const Facts& f, int i) {
+[[gnu::always_inline]] inline double own_income(Own own, const Facts& f, int i) {
   switch (own) {
   case Own::Ira:
     return f.in.ira[i];
@@ -521,7 +522,7 @@ kInline double own_income(Own own, const Facts& f, int i) {
   return 0;
 }
 
-kInline double retirement_excluded(const StateLaw& law, const Facts& f) {
+[[gnu::always_inline]] inline double retirement_excluded(const StateLaw& law, const Facts& f) {
   const double whole = whole_excluded(law.whole, f);
   if (law.own == Own::None) return whole;
   const double own = f.each(law.exclusion_from, [&](int i) {
@@ -534,18 +535,19 @@ kInline double retirement_excluded(const StateLaw& law, const Facts& f) {
 }
 
 // The deduction from the state's standard amount and its amount per person.
-kInline double deduction(const StateLaw& law, const Facts& f, double standard, double person) {
+[[gnu::always_inline]] inline double deduction(const StateLaw& law, const Facts& f, double standard,
+                                               double person) {
   const StateIn& in = f.in;
   double d = standard + person * f.people + law.senior_deduction[in.joint ? 1 : 0] * f.seniors;
   if (law.federal_tax_deduction) d += std::max(in.federal_tax, 0.0);
   return d;
 }
 
-kInline double standard_of(const StateLaw& law, const StateIn& in) {
+[[gnu::always_inline]] inline double standard_of(const StateLaw& law, const StateIn& in) {
   return law.federal_std_deduction ? in.federal_std : law.std_deduction[in.joint ? 1 : 0];
 }
 
-kInline Rule common_rule(const StateLaw& law, const Facts& f) {
+[[gnu::always_inline]] inline Rule common_rule(const StateLaw& law, const Facts& f) {
   const StateIn& in = f.in;
   Rule r;
   r.base = base_of(law, f);
@@ -614,8 +616,8 @@ void new_jersey(const StateLaw& law, const Facts& f, Rule& r) {
   // Within each income limit: the share of retirement income excluded, and its cap.
   static constexpr auto kShares = std::array{sl::values<3>("nj", "tier_shares_single"),
                                              sl::values<3>("nj", "tier_shares_joint")};
-  static constexpr auto kCaps = std::array{sl::values<3>("nj", "tier_caps_single"),
-                                           sl::values<3>("nj", "tier_caps_joint")};
+  static constexpr auto kCaps =
+      std::array{sl::values<3>("nj", "tier_caps_single"), sl::values<3>("nj", "tier_caps_joint")};
   static constexpr Amounts kAge = sl::need("nj", "exclusion_age");
   const StateIn& in = f.in;
   const double retirement = f.each(static_cast<int>(kAge.v[0]), [&](int i) { return f.ret[i]; });
@@ -700,9 +702,8 @@ void virginia(const Facts& f, Rule& r) {
   static constexpr Amounts kAge = sl::need("va", "age_deduction");
   static constexpr Amounts kIncome = sl::need("va", "age_deduction_income");
   const StateIn& in = f.in;
-  r.e_ret = std::max(kAge.v[0] * f.seniors -
-                         std::max(in.agi - in.taxable_ss - kIncome.of(in.joint), 0.0),
-                     0.0);
+  r.e_ret = std::max(
+      kAge.v[0] * f.seniors - std::max(in.agi - in.taxable_ss - kIncome.of(in.joint), 0.0), 0.0);
 }
 
 void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
@@ -715,7 +716,7 @@ void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
   r.d = deduction(law, f, standard, law.person_deduction[0]);
 }
 
-kInline Rule rule_of(int state, const StateLaw& law, const Facts& f) {
+[[gnu::always_inline]] inline Rule rule_of(int state, const StateLaw& law, const Facts& f) {
   Rule r = common_rule(law, f);
   switch (state) {
   case st::CT:
@@ -865,8 +866,6 @@ Rule rule_of_state(const Facts& f) {
 constexpr auto kRuleOf = []<std::size_t... S>(std::index_sequence<S...>) {
   return std::array{&rule_of_state<S>...};
 }(std::make_index_sequence<kStateCount>{});
-
-#undef kInline
 
 } // namespace
 

@@ -1,0 +1,123 @@
+#include "law_data.h"
+#include "state_law.h"
+#include "states.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace kestrova {
+namespace {
+
+namespace sl = state_law;
+
+// The state law's figures of one state, by name.
+std::set<std::string> names_of(std::string_view code) {
+  std::set<std::string> out;
+  for (const sl::Figure* f : sl::kFigures)
+    if (sl::same_code(f->state(), code)) out.insert(std::string(f->name()));
+  return out;
+}
+
+const sl::Figure* figure(std::string_view code, std::string_view name) {
+  for (const sl::Figure* f : sl::kFigures)
+    if (sl::same_code(f->state(), code) && f->name() == name) return f;
+  return nullptr;
+}
+
+TEST(StateLawData, EveryLineIsDatedSourcedAndOfAKnownState) {
+  for (const sl::Figure* f : sl::kFigures) {
+    SCOPED_TRACE(std::string(f->key));
+    ASSERT_FALSE(f->lines.empty());
+    EXPECT_GE(state_index(f->state()), 0);
+    EXPECT_EQ(f->key[2], '_');
+    EXPECT_FALSE(f->unit.empty());
+    EXPECT_LE(f->lines.front().year, law_data::kBaseYear);
+    EXPECT_EQ(f->in(law_data::kBaseYear).year, law_data::kBaseYear);
+    for (const sl::Dated& line : f->lines) EXPECT_FALSE(line.source.empty()) << line.year;
+  }
+}
+
+// A state with an income tax has brackets for both statuses, one rate more
+// than tops, the tops carried by the price factor; a state without has no
+// figures (Washington has its gains tax alone).
+TEST(StateLawData, EveryTaxingStateHasItsBrackets) {
+  for (const Info& info : kStates) {
+    SCOPED_TRACE(info.code);
+    const std::string kind = info.kind;
+    if (kind == "none") {
+      if (std::string_view(info.code) != "WA") {
+        EXPECT_TRUE(names_of(info.code).empty());
+      }
+      continue;
+    }
+    for (const char* status : {"single", "joint"}) {
+      const sl::Figure* rates = figure(info.code, std::string("rates_") + status);
+      if (rates == nullptr) rates = figure(info.code, "rates");
+      const sl::Figure* tops = figure(info.code, std::string("tops_") + status);
+      if (tops == nullptr) tops = figure(info.code, "tops");
+      ASSERT_NE(rates, nullptr) << status;
+      EXPECT_EQ(rates->unit, "fraction");
+      EXPECT_EQ(rates->indexing, sl::Indexing::Fixed);
+      if (kind == "flat" && rates->count == 1) {
+        EXPECT_EQ(tops, nullptr);
+        continue;
+      }
+      ASSERT_NE(tops, nullptr) << status;
+      EXPECT_EQ(tops->count + 1, rates->count);
+      EXPECT_EQ(tops->unit, "dollars");
+      EXPECT_EQ(tops->indexing, sl::Indexing::Price);
+    }
+  }
+}
+
+// Each per-person exclusion has its age test, and the states with income
+// limits on their retirement exclusion have both statuses' lines.
+TEST(StateLawData, ExclusionsHaveTheirAgeAndIncomeTests) {
+  for (const Info& info : kStates) {
+    SCOPED_TRACE(info.code);
+    const std::set<std::string> names = names_of(info.code);
+    for (const std::string& name : names) {
+      if (name.starts_with("exclude_")) {
+        const sl::Figure* age = figure(info.code, "exclusion_age");
+        ASSERT_NE(age, nullptr) << name;
+        EXPECT_EQ(age->unit, "years of age");
+        EXPECT_EQ(age->count, figure(info.code, name)->count) << name;
+      }
+    }
+    EXPECT_EQ(names.contains("exclusion_limits_single"), names.contains("exclusion_limits_joint"));
+  }
+}
+
+// The limits the simulator's guards and the optimizer read are the rows'.
+TEST(StateLawData, ExclusionLimitsAreTheRows) {
+  int with_limits = 0;
+  for (int s = 0; s < kStateCount; ++s) {
+    const Info& info = kStates[static_cast<std::size_t>(s)];
+    SCOPED_TRACE(info.code);
+    const ExclusionLimits& limits = exclusion_limits(s);
+    const sl::Figure* single = figure(info.code, "exclusion_limits_single");
+    const sl::Figure* joint = figure(info.code, "exclusion_limits_joint");
+    if (single == nullptr) {
+      EXPECT_EQ(limits.count, 0);
+      continue;
+    }
+    ++with_limits;
+    ASSERT_NE(joint, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(limits.count), single->count);
+    for (int k = 0; k < limits.count; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      EXPECT_EQ(limits.line(false, k), single->in(law_data::kBaseYear).values[i]);
+      EXPECT_EQ(limits.line(true, k), joint->in(law_data::kBaseYear).values[i]);
+    }
+    EXPECT_EQ(limits.indexed, single->indexing == sl::Indexing::Price);
+    EXPECT_EQ(limits.less_taxable_ss,
+              figure(info.code, "exclusion_limits_less_taxable_ss") != nullptr);
+  }
+  EXPECT_EQ(with_limits, 3); // New Jersey, New Mexico, Rhode Island
+}
+
+} // namespace
+} // namespace kestrova
