@@ -52,6 +52,11 @@ struct Figure {
 
 #include "state_law_figures.inc"
 
+// Stops the build when the state law's rows don't fit its rules: reached in
+// a compile-time evaluation, a call of this non-constexpr function is an error
+// that names it and its reason (the engine is built without exceptions).
+inline void refuse_state_law(const char* why) { (void)why; }
+
 // A figure of at most three values in force in the base year, as the rules
 // read it; `count` 0 when the state has no such figure.
 struct Amounts {
@@ -78,30 +83,10 @@ constexpr bool same_code(std::string_view lower, std::string_view code) {
   return true;
 }
 
-// The figure `name` of the state `code` (either letter case), or null.
-consteval const Figure* find(std::string_view code, std::string_view name) {
-  for (const Figure* f : kFigures)
-    if (same_code(f->state(), code) && f->name() == name) return f;
-  return nullptr;
-}
-
-// The base-year values of a figure; the build stops when a figure the rule
-// needs is missing or has another number of values than it reads.
-template <std::size_t N>
-consteval std::array<double, N> values(std::string_view code, std::string_view name) {
-  const Figure* f = find(code, name);
-  if (f == nullptr || f->count != N)
-    throw "a state rule's figure is missing or has the wrong count";
-  std::array<double, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = f->in(law_data::kBaseYear).values[i];
-  return out;
-}
-
-// A figure of up to three values, empty when the state has none.
-consteval Amounts amounts(std::string_view code, std::string_view name) {
-  const Figure* f = find(code, name);
+// A figure's base-year values as amounts, empty for no figure.
+consteval Amounts amounts_of(const Figure* f) {
   if (f == nullptr) return {};
-  if (f->count > 3) throw "a state figure read as amounts has more than three values";
+  if (f->count > 3) refuse_state_law("a state figure read as amounts has more than three values");
   Amounts a;
   for (std::size_t i = 0; i < f->count; ++i) a.v[i] = f->in(law_data::kBaseYear).values[i];
   a.count = f->count;
@@ -109,10 +94,52 @@ consteval Amounts amounts(std::string_view code, std::string_view name) {
   return a;
 }
 
-// The same, required.
+// The figures of one state, looked up by name.
+struct Rows {
+  std::array<const Figure*, 40> figures{};
+  std::array<std::string_view, 40> names{};
+  std::size_t count = 0;
+
+  consteval void add(const Figure* f) {
+    if (count == figures.size()) refuse_state_law("a state has too many figures");
+    figures[count] = f;
+    names[count] = f->name();
+    ++count;
+  }
+  constexpr const Figure* find(std::string_view name) const {
+    const std::size_t size = name.size(); // checked first: cheap at compile time
+    for (std::size_t i = 0; i < count; ++i)
+      if (names[i].size() == size && names[i] == name) return figures[i];
+    return nullptr;
+  }
+  consteval Amounts amounts(std::string_view name) const { return amounts_of(find(name)); }
+  consteval bool has(std::string_view name) const { return find(name) != nullptr; }
+};
+
+// The figures of the state `code` (either letter case).
+consteval Rows rows_of(std::string_view code) {
+  Rows rows;
+  for (const Figure* f : kFigures)
+    if (same_code(f->state(), code)) rows.add(f);
+  return rows;
+}
+
+// The base-year values of a state's own figure; the build stops when a figure
+// the rule needs is missing or has another number of values than it reads.
+template <std::size_t N>
+consteval std::array<double, N> values(std::string_view code, std::string_view name) {
+  const Figure* f = rows_of(code).find(name);
+  if (f == nullptr || f->count != N)
+    refuse_state_law("a state rule's figure is missing or has the wrong count");
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = f->in(law_data::kBaseYear).values[i];
+  return out;
+}
+
+// A state's own figure of up to three values, required.
 consteval Amounts need(std::string_view code, std::string_view name) {
-  const Amounts a = amounts(code, name);
-  if (!a.present()) throw "a state rule's figure is missing";
+  const Amounts a = rows_of(code).amounts(name);
+  if (!a.present()) refuse_state_law("a state rule's figure is missing");
   return a;
 }
 

@@ -227,30 +227,26 @@ struct StateLaw {
 
 consteval Pair pair(const Amounts& a) { return {a.of(false), a.of(true)}; }
 
-consteval bool flag(std::string_view code, std::string_view name) {
-  return sl::amounts(code, name).present();
-}
-
 // The brackets of one status: the status's own tops and rates, else the
 // state's shared ones; the tops are carried by the price factor.
-consteval const sl::Figure* status_or_shared(std::string_view code, std::string_view own,
+consteval const sl::Figure* status_or_shared(const sl::Rows& rows, std::string_view own,
                                              std::string_view shared) {
-  const sl::Figure* f = sl::find(code, own);
-  return f != nullptr ? f : sl::find(code, shared);
+  const sl::Figure* f = rows.find(own);
+  return f != nullptr ? f : rows.find(shared);
 }
 
-consteval Schedule schedule_of(std::string_view code, bool joint) {
-  const sl::Figure* tops = status_or_shared(code, joint ? "tops_joint" : "tops_single", "tops");
-  const sl::Figure* rates = status_or_shared(code, joint ? "rates_joint" : "rates_single", "rates");
+consteval Schedule schedule_of(const sl::Rows& rows, bool joint) {
+  const sl::Figure* tops = status_or_shared(rows, joint ? "tops_joint" : "tops_single", "tops");
+  const sl::Figure* rates = status_or_shared(rows, joint ? "rates_joint" : "rates_single", "rates");
   Schedule s;
   if (rates == nullptr) {
-    if (tops != nullptr) throw "state brackets with tops and no rates";
+    if (tops != nullptr) sl::refuse_state_law("state brackets with tops and no rates");
     return s;
   }
   const std::size_t n = tops != nullptr ? tops->count : 0;
-  if (rates->count != n + 1) throw "state brackets need one rate more than tops";
+  if (rates->count != n + 1) sl::refuse_state_law("state brackets need one rate more than tops");
   if (tops != nullptr && tops->indexing != sl::Indexing::Price)
-    throw "state bracket tops are carried by the price factor";
+    sl::refuse_state_law("state bracket tops are carried by the price factor");
   for (std::size_t i = 0; i <= n; ++i) {
     const double top = i < n ? tops->in(law_data::kBaseYear).values[i] : INFINITY;
     s.brackets[i] = {top, rates->in(law_data::kBaseYear).values[i]};
@@ -259,11 +255,12 @@ consteval Schedule schedule_of(std::string_view code, bool joint) {
   return s;
 }
 
-consteval ExclusionLimits limits_of(std::string_view code) {
-  const Amounts single = sl::amounts(code, "exclusion_limits_single");
-  const Amounts joint = sl::amounts(code, "exclusion_limits_joint");
+consteval ExclusionLimits limits_of(const sl::Rows& rows) {
+  const Amounts single = rows.amounts("exclusion_limits_single");
+  const Amounts joint = rows.amounts("exclusion_limits_joint");
   if (single.count != joint.count || single.indexed != joint.indexed)
-    throw "a state's exclusion limits differ between the statuses in number or indexing";
+    sl::refuse_state_law(
+        "a state's exclusion limits differ between the statuses in number or indexing");
   ExclusionLimits out;
   for (std::size_t k = 0; k < single.count; ++k) {
     out.lines[0][k] = single.v[k];
@@ -271,20 +268,20 @@ consteval ExclusionLimits limits_of(std::string_view code) {
   }
   out.count = static_cast<int>(single.count);
   out.indexed = single.indexed;
-  out.less_taxable_ss = flag(code, "exclusion_limits_less_taxable_ss");
+  out.less_taxable_ss = rows.has("exclusion_limits_less_taxable_ss");
   return out;
 }
 
-consteval Whole whole_of(std::string_view code) {
-  if (flag(code, "exempt_pension")) return Whole::Pension;
-  if (flag(code, "exempt_retirement")) return Whole::Retirement;
-  if (flag(code, "exempt_public")) return Whole::Public;
-  if (flag(code, "exempt_bailey")) return Whole::Bailey;
+consteval Whole whole_of(const sl::Rows& rows) {
+  if (rows.has("exempt_pension")) return Whole::Pension;
+  if (rows.has("exempt_retirement")) return Whole::Retirement;
+  if (rows.has("exempt_public")) return Whole::Public;
+  if (rows.has("exempt_bailey")) return Whole::Bailey;
   return Whole::None;
 }
 
 // The per-person exclusion: its income and cap.
-consteval void own_of(std::string_view code, StateLaw& law) {
+consteval void own_of(const sl::Rows& rows, StateLaw& law) {
   constexpr std::pair<Own, std::string_view> kNames[] = {
       {Own::Ira, "exclude_ira"},
       {Own::Retirement, "exclude_retirement"},
@@ -295,57 +292,78 @@ consteval void own_of(std::string_view code, StateLaw& law) {
       {Own::OtherRetirement, "exclude_other_retirement"},
   };
   for (const auto& [own, name] : kNames) {
-    const Amounts cap = sl::amounts(code, name);
+    const Amounts cap = rows.amounts(name);
     if (!cap.present()) continue;
-    if (law.own != Own::None) throw "a state has two per-person exclusions";
-    const Amounts age = sl::need(code, "exclusion_age");
-    if (cap.count != age.count || cap.count > 2) throw "one exclusion cap per exclusion age";
+    if (law.own != Own::None) sl::refuse_state_law("a state has two per-person exclusions");
+    const Amounts age = sl::amounts_of(rows.find("exclusion_age"));
+    if (cap.count != age.count || cap.count > 2)
+      sl::refuse_state_law("one exclusion cap per exclusion age");
     law.own = own;
     law.exclusion_cap = pair(cap);
     law.exclusion_cap_indexed = cap.indexed;
     law.exclusion_from = static_cast<std::int16_t>(age.v[0]);
     if (age.count > 1) law.exclusion_tier = static_cast<std::int16_t>(age.v[1]);
   }
-  law.exclusion_less_ss_share = flag(code, "exclusion_less_ss_share");
+  law.exclusion_less_ss_share = rows.has("exclusion_less_ss_share");
 }
 
-consteval StateLaw law_of(std::string_view code) {
+consteval StateLaw law_of(const sl::Rows& rows) {
   StateLaw law;
-  law.schedule = {schedule_of(code, false), schedule_of(code, true)};
-  law.std_deduction = pair(sl::amounts(code, "std_deduction"));
-  law.person_deduction = pair(sl::amounts(code, "person_deduction"));
-  law.senior_deduction = pair(sl::amounts(code, "senior_deduction"));
-  law.person_credit = sl::amounts(code, "person_credit").v[0];
-  law.aged_credit = sl::amounts(code, "aged_credit").v[0];
-  if (const Amounts age = sl::amounts(code, "aged_credit_age"); age.present())
+  law.schedule = {schedule_of(rows, false), schedule_of(rows, true)};
+  law.std_deduction = pair(rows.amounts("std_deduction"));
+  law.person_deduction = pair(rows.amounts("person_deduction"));
+  law.senior_deduction = pair(rows.amounts("senior_deduction"));
+  law.person_credit = rows.amounts("person_credit").v[0];
+  law.aged_credit = rows.amounts("aged_credit").v[0];
+  if (const Amounts age = rows.amounts("aged_credit_age"); age.present())
     law.aged_credit_age = static_cast<std::int16_t>(age.v[0]);
-  law.federal_std_deduction = flag(code, "federal_std_deduction");
-  law.federal_tax_deduction = flag(code, "federal_tax_deduction");
-  law.local_rate = sl::amounts(code, "local_rate").v[0];
-  law.base_federal_taxable = flag(code, "base_federal_taxable");
-  law.capital_gain_exclusion = flag(code, "capital_gain_exclusion");
-  law.capital_loss_disallowed = flag(code, "capital_loss_disallowed");
-  law.lt_exclusion = sl::amounts(code, "lt_exclusion").v[0];
-  if (const Amounts cap = sl::amounts(code, "lt_exclusion_cap"); cap.present())
+  law.federal_std_deduction = rows.has("federal_std_deduction");
+  law.federal_tax_deduction = rows.has("federal_tax_deduction");
+  law.local_rate = rows.amounts("local_rate").v[0];
+  law.base_federal_taxable = rows.has("base_federal_taxable");
+  law.capital_gain_exclusion = rows.has("capital_gain_exclusion");
+  law.capital_loss_disallowed = rows.has("capital_loss_disallowed");
+  law.lt_exclusion = rows.amounts("lt_exclusion").v[0];
+  if (const Amounts cap = rows.amounts("lt_exclusion_cap"); cap.present())
     law.lt_exclusion_cap = cap.v[0];
-  law.ss_taxed = flag(code, "ss_taxed");
-  if (const Amounts age = sl::amounts(code, "ss_exclusion_age"); age.present())
+  law.ss_taxed = rows.has("ss_taxed");
+  if (const Amounts age = rows.amounts("ss_exclusion_age"); age.present())
     law.ss_exclusion_age = static_cast<std::int16_t>(age.v[0]);
-  if (const Amounts fade = sl::amounts(code, "ss_fade"); fade.present()) {
-    if (fade.count != 3) throw "Social Security fades from a line by status over a width";
+  if (const Amounts fade = rows.amounts("ss_fade"); fade.present()) {
+    if (fade.count != 3)
+      sl::refuse_state_law("Social Security fades from a line by status over a width");
     law.ss_fade = fade.v;
     law.ss_fade_on = true;
     law.ss_fade_indexed = fade.indexed;
   }
-  law.whole = whole_of(code);
-  own_of(code, law);
-  law.limits = limits_of(code);
+  law.whole = whole_of(rows);
+  own_of(rows, law);
+  law.limits = limits_of(rows);
   return law;
 }
 
+// Every state's figures, gathered in one pass over the table (a pass per state
+// would outrun the compilers' compile-time step limits).
+consteval std::array<sl::Rows, kStateCount> rows_by_state() {
+  std::array<sl::Rows, kStateCount> out{};
+  std::array<std::array<char, 2>, kStateCount> codes{};
+  for (std::size_t s = 0; s < codes.size(); ++s)
+    for (std::size_t i = 0; i < 2; ++i)
+      codes[s][i] = static_cast<char>(kStates[s].code[i] - 'A' + 'a');
+  for (const sl::Figure* f : sl::kFigures) {
+    const char* key = f->key.data();
+    std::size_t s = 0;
+    while (s < codes.size() && !(codes[s][0] == key[0] && codes[s][1] == key[1])) ++s;
+    if (s == out.size()) sl::refuse_state_law("a state law figure of no state in the table");
+    out[s].add(f);
+  }
+  return out;
+}
+
 consteval std::array<StateLaw, kStateCount> all_laws() {
+  const std::array<sl::Rows, kStateCount> rows = rows_by_state();
   std::array<StateLaw, kStateCount> out;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = law_of(kStates[i].code);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = law_of(rows[i]);
   return out;
 }
 
