@@ -203,8 +203,8 @@ enum class Own : std::uint8_t {
 
 using Pair = std::array<double, 2>; // [single, joint]
 
-// A state's figures as the common rule reads them (the names of states.law),
-// the few the rule reads on every call packed first.
+// A state's figures as the common rule reads them (the names of states.law);
+// each state's copy of the rule reads them as constants.
 struct StateLaw {
   Pair std_deduction{}, person_deduction{}, senior_deduction{};
   double person_credit = 0, aged_credit = 0, local_rate = 0;
