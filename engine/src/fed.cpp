@@ -55,23 +55,6 @@ constexpr double kNiitPerMille = ld::niit_rate.value(ld::kBaseYear);
 constexpr double kAddlMedPerMille = ld::addl_med_rate.value(ld::kBaseYear);
 constexpr double kCapitalLossLimit = ld::capital_loss_limit.value(ld::kBaseYear);
 
-// Social Security Benefits Worksheet, lines 1 to 18 (lines 7 on stay 0 when
-// nothing is taxable).
-void ss_worksheet(SsWorksheet& w, double benefits, double other_income, double exempt_interest,
-                  double adjustments, const Law& law, int status) {
-  w[1] = benefits;
-  w[2] = whole(benefits / 2);
-  w[3] = other_income;
-  w[4] = exempt_interest;
-  w[5] = w[2] + w[3] + w[4];
-  w[6] = adjustments;
-  if (benefits == 0 || w[6] >= w[5]) return;
-  w[7] = w[5] - w[6];
-  w[8] = law.ss_base[status];
-  if (w[8] >= w[7]) return;
-  ss_upper_lines(w, law.ss_adj[status] - law.ss_base[status]);
-}
-
 // Schedule D Tax Worksheet, used when there is unrecaptured section 1250 gain
 // (no investment-interest election, no 28% gain).
 double schedule_d_worksheet(SdWorksheet& w, double T, double q, double G, double U, const Law& law,
@@ -182,9 +165,22 @@ double bracket_tax(double x, const std::array<double, 6>& tops) {
   return hundredths / 100;
 }
 
-void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
+double ss_worksheet(SsWorksheet& w, double benefits, double other_income, double exempt_interest,
+                    double adjustments, const Law& law, bool joint) {
+  const int s = joint ? 1 : 0;
+  w = {};
+  w[1] = benefits;
+  w[2] = whole(benefits / 2);
+  w[3] = other_income;
+  w[4] = exempt_interest;
+  w[5] = w[2] + w[3] + w[4];
+  w[6] = adjustments;
+  if (benefits == 0 || w[6] >= w[5]) return 0;
+  w[7] = w[5] - w[6];
+  w[8] = law.ss_base[s];
+  if (w[8] >= w[7]) return 0;
   w[9] = w[7] - w[8];
-  w[10] = adjusted_span;
+  w[10] = law.ss_adj[s] - law.ss_base[s];
   w[11] = std::max(w[9] - w[10], 0.0);
   w[12] = std::min(w[9], w[10]);
   w[13] = whole(w[12] / 2);
@@ -193,6 +189,7 @@ void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
   w[16] = w[14] + w[15];
   w[17] = whole(share(w[1], kSsInclusionPercent, 100));
   w[18] = std::min(w[16], w[17]);
+  return w[18];
 }
 
 double bracket_percent(double x, const std::array<double, 6>& tops) {
@@ -256,8 +253,8 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   // Taxable Social Security.
   const double income = r.l8 + r.l1z + r.l2b + r.l3b + r.l4b + r.l5b + r.l7;
   const double adjustments = whole_amount(in.adjustments);
-  ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, s);
-  r.l6b = in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : r.ssw[18];
+  const double worksheet_taxable = ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, in.joint);
+  r.l6b = in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : worksheet_taxable;
 
   // Lines 9 to 11.
   r.l9 = income + r.l6b;

@@ -149,9 +149,10 @@ double bracket_percent(double x, const std::array<double, 6>& tops);
 // row's midpoint under $100,000, the exact bracket tax from there up.
 double tax_table(double amount, const Law& law, bool joint);
 
-// Lines 9 to 18 of the Social Security Benefits Worksheet from line 1
-// (benefits), line 2 (half of them), line 7 (income over adjustments) and
-// line 8 (the base amount); `adjusted_span` is the adjusted base less the base.
-void ss_upper_lines(SsWorksheet& line, double adjusted_span);
+// The Social Security Benefits Worksheet from whole-dollar benefits, other
+// income, tax-exempt interest and adjustments: fills `line` (lines from 7 on
+// stay 0 when the worksheet stops early) and returns the taxable amount.
+double ss_worksheet(SsWorksheet& line, double benefits, double other_income,
+                    double exempt_interest, double adjustments, const Law& law, bool joint);
 
 } // namespace kestrova
