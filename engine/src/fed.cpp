@@ -306,7 +306,8 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   r.rate = bracket_percent(r.ordinary_ti, law.tops[s]) / 100;
 
   // Other taxes (Forms 8960 and 8959, the early-distribution tax) and the total.
-  r.nii = std::max(r.l2b + r.l3b + std::max(sd.net, 0.0) + whole(in.other_nii), 0.0);
+  // Form 8960 line 5a takes line 7 as it stands, an allowed capital loss included.
+  r.nii = std::max(r.l2b + r.l3b + r.l7 + whole(in.other_nii), 0.0);
   r.niit =
       whole(share(std::min(r.nii, std::max(r.l11 - law.niit_thr[s], 0.0)), kNiitPerMille, 1000));
   r.addl_med = whole(share(std::max(r.l1z - law.addl_med_thr[s], 0.0), kAddlMedPerMille, 1000));
