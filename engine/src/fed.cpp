@@ -273,9 +273,12 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   r.salt_allowed = whole(std::min({std::max(in.salt, 0.0), salt_cap, law.salt_cap}));
   r.itemized = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
   r.std_ded = law.std_ded[s] + law.add65[s] * seniors;
-  r.itemizing = in.may_itemize && r.itemized > r.std_ded;
+  // A filer who does not itemize still deducts some cash gifts: itemize only
+  // when Schedule A beats both together.
+  const double nonitem_charity = whole(std::min(gifts, law.nonitem_charity[s]));
+  r.itemizing = in.may_itemize && r.itemized > r.std_ded + nonitem_charity;
   r.l12 = r.itemizing ? r.itemized : r.std_ded;
-  r.charity_ded = r.itemizing ? 0 : whole(std::min(gifts, law.nonitem_charity[s]));
+  r.charity_ded = r.itemizing ? 0 : nonitem_charity;
   const double senior_each = std::max(
       law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
       0.0);
