@@ -36,8 +36,7 @@ namespace ld = law_data;
 constexpr bool one_line(const ld::Figure& f) { return f.lines.size() == 1; }
 static_assert(one_line(ld::bracket_rates) && one_line(ld::cg_rates) &&
               one_line(ld::unrecaptured_1250_rate) && one_line(ld::ss_inclusion) &&
-              one_line(ld::medical_floor) && one_line(ld::charity_floor) &&
-              one_line(ld::charity_ceiling) && one_line(ld::salt_phase_down) &&
+              one_line(ld::medical_floor) && one_line(ld::charity_ceiling) && one_line(ld::salt_phase_down) &&
               one_line(ld::salt_floor) && one_line(ld::senior_phase_out) &&
               one_line(ld::niit_rate) && one_line(ld::addl_med_rate) &&
               one_line(ld::capital_loss_limit));
@@ -46,7 +45,6 @@ constexpr auto kGainRatePercent = ld::cg_rates.values<2>(ld::kBaseYear); // 15% 
 constexpr double kUnrecapturedPercent = ld::unrecaptured_1250_rate.value(ld::kBaseYear);
 constexpr double kSsInclusionPercent = ld::ss_inclusion.value(ld::kBaseYear);
 constexpr double kMedicalFloorPerMille = ld::medical_floor.value(ld::kBaseYear);
-constexpr double kCharityFloorPerMille = ld::charity_floor.value(ld::kBaseYear);
 constexpr double kCharityCeilingPercent = ld::charity_ceiling.value(ld::kBaseYear);
 constexpr double kSaltPhaseDownPercent = ld::salt_phase_down.value(ld::kBaseYear);
 constexpr double kSaltFloor = ld::salt_floor.value(ld::kBaseYear);
@@ -265,7 +263,8 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   // Schedule A against the standard deduction.
   const double medical =
       std::max(std::max(in.medical, 0.0) - share(agi, kMedicalFloorPerMille, 1000), 0.0);
-  const double charity = std::min(std::max(gifts - share(agi, kCharityFloorPerMille, 1000), 0.0),
+  const double charity_floor = ld::charity_floor.value(law.year); // from 2026
+  const double charity = std::min(std::max(gifts - share(agi, charity_floor, 1000), 0.0),
                                   share(agi, kCharityCeilingPercent, 100));
   const double salt_cap = std::max(
       law.salt_cap - share(std::max(r.l11 - law.salt_thr, 0.0), kSaltPhaseDownPercent, 100),
