@@ -3,8 +3,8 @@
 # refuses a line without a unit, an indexing rule or a source:
 # cmake -DIN=federal.law -DOUT=law_figures.inc -P law_table.cmake
 cmake_minimum_required(VERSION 3.20)
-set(units "dollars" "dollars a month" "percent" "per mille" "fraction" "times the poverty line"
-          "year" "years" "age")
+set(units "dollars" "dollars a month" "percent" "per mille" "fraction" "thirty-sevenths"
+          "times the poverty line" "year" "years" "age")
 set(max_values 7)
 # A table figure's values start with the age of the first one ("70: 29.1 28.2 ...").
 set(table_start "^([0-9]+): *(.*)$")

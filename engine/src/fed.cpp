@@ -36,10 +36,10 @@ namespace ld = law_data;
 constexpr bool one_line(const ld::Figure& f) { return f.lines.size() == 1; }
 static_assert(one_line(ld::bracket_rates) && one_line(ld::cg_rates) &&
               one_line(ld::unrecaptured_1250_rate) && one_line(ld::ss_inclusion) &&
-              one_line(ld::medical_floor) && one_line(ld::charity_ceiling) && one_line(ld::salt_phase_down) &&
-              one_line(ld::salt_floor) && one_line(ld::senior_phase_out) &&
-              one_line(ld::niit_rate) && one_line(ld::addl_med_rate) &&
-              one_line(ld::capital_loss_limit));
+              one_line(ld::medical_floor) && one_line(ld::charity_ceiling) &&
+              one_line(ld::salt_phase_down) && one_line(ld::salt_floor) &&
+              one_line(ld::senior_phase_out) && one_line(ld::niit_rate) &&
+              one_line(ld::addl_med_rate) && one_line(ld::capital_loss_limit));
 constexpr auto kRatePercent = ld::bracket_rates.values<7>(ld::kBaseYear);
 constexpr auto kGainRatePercent = ld::cg_rates.values<2>(ld::kBaseYear); // 15% and 20%
 constexpr double kUnrecapturedPercent = ld::unrecaptured_1250_rate.value(ld::kBaseYear);
@@ -52,6 +52,8 @@ constexpr double kSeniorPhaseOutPercent = ld::senior_phase_out.value(ld::kBaseYe
 constexpr double kNiitPerMille = ld::niit_rate.value(ld::kBaseYear);
 constexpr double kAddlMedPerMille = ld::addl_med_rate.value(ld::kBaseYear);
 constexpr double kCapitalLossLimit = ld::capital_loss_limit.value(ld::kBaseYear);
+// The itemized-deduction limit is counted in thirty-sevenths.
+constexpr double kItemizedLimitParts = 37;
 
 // Schedule D Tax Worksheet, used when there is unrecaptured section 1250 gain
 // (no investment-interest election, no 28% gain).
@@ -251,14 +253,22 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   // Taxable Social Security.
   const double income = r.l8 + r.l1z + r.l2b + r.l3b + r.l4b + r.l5b + r.l7;
   const double adjustments = whole_amount(in.adjustments);
-  const double worksheet_taxable = ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, in.joint);
-  r.l6b = in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : worksheet_taxable;
+  const double worksheet_taxable =
+      ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, in.joint);
+  r.l6b =
+      in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : worksheet_taxable;
 
   // Lines 9 to 11.
   r.l9 = income + r.l6b;
   r.l10 = adjustments;
   r.l11 = r.l9 - r.l10;
   const double agi = std::max(r.l11, 0.0);
+
+  // Senior deduction, taken whether or not the return itemizes.
+  const double senior_each = std::max(
+      law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
+      0.0);
+  r.senior = whole(senior_each * std::min(seniors, in.joint ? 2.0 : 1.0));
 
   // Schedule A against the standard deduction.
   const double medical =
@@ -270,7 +280,14 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
       law.salt_cap - share(std::max(r.l11 - law.salt_thr, 0.0), kSaltPhaseDownPercent, 100),
       kSaltFloor);
   r.salt_allowed = whole(std::min({std::max(in.salt, 0.0), salt_cap, law.salt_cap}));
-  r.itemized = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
+  const double schedule_a = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
+  // From 2026 the deductions are cut by 2/37 of the lesser of them and the
+  // part of taxable income before them that lies in the 37% bracket.
+  const double before_itemizing = std::max(r.l11 - r.senior - schedule_a, 0.0) + schedule_a;
+  const double in_top_bracket = std::max(before_itemizing - law.tops[s][5], 0.0);
+  r.itemized_limit = whole(share(std::min(schedule_a, in_top_bracket),
+                                 ld::itemized_limit.value(law.year), kItemizedLimitParts));
+  r.itemized = schedule_a - r.itemized_limit;
   r.std_ded = law.std_ded[s] + law.add65[s] * seniors;
   // A filer who does not itemize still deducts some cash gifts: itemize only
   // when Schedule A beats both together.
@@ -278,10 +295,6 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   r.itemizing = in.may_itemize && r.itemized > r.std_ded + nonitem_charity;
   r.l12 = r.itemizing ? r.itemized : r.std_ded;
   r.charity_ded = r.itemizing ? 0 : nonitem_charity;
-  const double senior_each = std::max(
-      law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
-      0.0);
-  r.senior = whole(senior_each * std::min(seniors, in.joint ? 2.0 : 1.0));
 
   // Lines 14 and 15.
   r.l14 = r.l12 + r.charity_ded + r.senior;
@@ -345,6 +358,7 @@ void to_json(json::Json& j, const FedOut& r) {
       {"itemizing", r.itemizing},
       {"std", r.std_ded},
       {"itemized", r.itemized},
+      {"itemized_limit", r.itemized_limit},
       {"salt_allowed", r.salt_allowed},
       {"charity_ded", r.charity_ded},
       {"senior", r.senior},
