@@ -18,7 +18,9 @@ double indexed(double amount, double p, double m) { return round_half_away(p * a
 
 // Reads the figures of one law: as dated in calendar year `year`, or, for a
 // simulated year, each base-year figure carried by price factor `p` or health
-// factor `h` by the figure's own rule (fixed figures as dated that year).
+// factor `h` by the figure's own rule (fixed figures as dated that year). A
+// rounded figure is indexed only after the base year: the base year's row is
+// the published law, whose figures need not be multiples of the rounding.
 struct FigureReader {
   std::int32_t year;
   bool carry = false;
@@ -34,7 +36,7 @@ struct FigureReader {
     out = f.values<N>(ld::kBaseYear);
     if (f.indexing == ld::Indexing::Health) {
       for (double& x : out) x *= h;
-    } else if (year >= f.indexed_from) {
+    } else if (year > ld::kBaseYear && year >= f.indexed_from) {
       for (double& x : out) x = indexed(x, p, f.multiple);
     }
   }
@@ -99,10 +101,7 @@ Law law_row(std::int32_t year, double p, double h) {
   l.year = year;
   l.idx = p;
   l.hidx = h;
-  const FigureReader read{year, true, p, h};
-  fill(l, read);
-  // The single 24% and 32% tops are carried from their unrounded amounts.
-  read.get(ld::tops_single_carried, l.tops[0]);
+  fill(l, FigureReader{year, true, p, h});
   // A row before the 2025 act's SALT schedule takes the schedule's first year.
   const std::int32_t salt_year = std::max(year, kSaltScheduleStart);
   l.salt_cap = ld::salt_cap.value(salt_year);

@@ -16,8 +16,9 @@ json::Json as_json(const Law& l) { return l; }
 TEST(Law, RowOf2026AtFactorOneIsThe2026Law) {
   EXPECT_EQ(as_json(law_row(2026, 1, 1)), as_json(law_of_year(2026)));
   const Law l = law_of_year(2026);
-  EXPECT_EQ(l.tops[0][3], 201'800);
-  EXPECT_EQ(l.tops[0][4], 256'250);
+  // The single 24% and 32% tops are half the joint ones, not rounded to 50.
+  EXPECT_EQ(l.tops[0][3], 201'775);
+  EXPECT_EQ(l.tops[0][4], 256'225);
   EXPECT_EQ(l.salt_cap, 40'400);
   EXPECT_EQ(l.senior, 6'000);
   EXPECT_EQ(l.nonitem_charity[1], 2'000);
@@ -85,8 +86,10 @@ TEST(Law, TopSurchargeThresholdIsFixedThrough2027) {
     const Law l = law_row(year, 1.5, 1);
     EXPECT_EQ(l.irmaa_thr[0][4], 500'000);
     EXPECT_EQ(l.irmaa_thr[1][4], 750'000);
-    EXPECT_EQ(l.irmaa_thr[0][3], 308'000);
   }
+  EXPECT_EQ(law_row(2027, 1.5, 1).irmaa_thr[0][3], 308'000);
+  // The base year's row is its published law whatever the factor.
+  EXPECT_EQ(law_row(2026, 1.5, 1).irmaa_thr[0][3], 205'000);
   const Law l = law_row(2028, 1.1, 1);
   EXPECT_EQ(l.irmaa_thr[0][4], 550'000);
   EXPECT_EQ(l.irmaa_thr[1][4], 825'000);
