@@ -229,29 +229,25 @@ TEST(FederalReturn, ItemizingAgainstTheStandardAndCharityDeductions) {
   EXPECT_EQ(r.l12, 34'701);
 }
 
-// The 0.5%-of-AGI floor on itemized gifts starts with the 2026 law.
+// The 0.5%-of-AGI floor on itemized gifts starts with the 2026 law, and a
+// simulated year after 2026 keeps it.
 TEST(FederalReturn, CharityFloorFrom2026) {
   const struct {
-    int year;
+    Law law;
     double gifts, itemized;
   } cases[] = {
       // Single, AGI 200,000, mortgage 20,000, SALT 10,000: the floor is 1,000.
-      {2024, 5'000, 35'000}, {2025, 5'000, 35'000}, {2026, 5'000, 34'000},
-      {2026, 800, 30'000},   {2030, 5'000, 34'000},
+      {law_of_year(2024), 5'000, 35'000},         {law_of_year(2025), 5'000, 35'000},
+      {law_of_year(2026), 5'000, 34'000},         {law_of_year(2026), 800, 30'000},
+      {law_row(2027, 1.03, 1.05), 5'000, 34'000}, {law_of_year(2030), 5'000, 34'000},
   };
   for (const auto& c : cases) {
     FedIn in = single_with(200'000);
     in.charity = c.gifts;
     in.mortgage = 20'000;
     in.salt = 10'000;
-    EXPECT_EQ(federal_return(in, law_of_year(c.year)).itemized, c.itemized) << c.year;
+    EXPECT_EQ(federal_return(in, c.law).itemized, c.itemized) << c.law.year << " " << c.gifts;
   }
-  // A simulated year after 2026 keeps the floor.
-  FedIn in = single_with(200'000);
-  in.charity = 5'000;
-  in.mortgage = 20'000;
-  in.salt = 10'000;
-  EXPECT_EQ(federal_return(in, law_row(2027, 1.03, 1.05)).itemized, 34'000);
 
   // The 2024 return: single, 65 or older, SALT capped at 10,000.
   FedIn r2024;
