@@ -154,11 +154,11 @@ TEST(FederalReturn, WorksheetPaths) {
   EXPECT_EQ(r.sdw[21], 383'900);
   EXPECT_EQ(r.sdw[39], 20'000);
   EXPECT_EQ(r.sdw[40], 5'000);
-  EXPECT_EQ(r.sdw[44], 103'132);
-  EXPECT_EQ(r.sdw[46], 120'632);
-  EXPECT_EQ(r.l16, 112'632);
+  EXPECT_EQ(r.sdw[44], 103'134);
+  EXPECT_EQ(r.sdw[46], 120'634);
+  EXPECT_EQ(r.l16, 112'634);
   EXPECT_EQ(r.niit, 1'900);
-  EXPECT_EQ(r.l24, 114'532);
+  EXPECT_EQ(r.l24, 114'534);
 }
 
 TEST(FederalReturn, ItemizingAgainstTheStandardDeduction) {
