@@ -1,10 +1,12 @@
-# Writes the engine's law figures (one C++ table of dated lines per figure)
-# from a law data file, and refuses a line without a unit, an indexing rule or
-# a source: cmake -DIN=federal.law -DOUT=law_figures.inc -P law_table.cmake
+# Writes the engine's law figures (one C++ table of dated lines per figure, and
+# one list of values by age per table figure) from a law data file, and
+# refuses a line without a unit, an indexing rule or a source:
+# cmake -DIN=federal.law -DOUT=law_figures.inc -P law_table.cmake
 cmake_minimum_required(VERSION 3.20)
-set(units "dollars" "dollars a month" "percent" "per mille" "fraction" "times the poverty line"
-          "year")
+set(units "dollars" "dollars a month" "percent" "per mille" "fraction" "thirty-sevenths"
+          "times the poverty line" "year" "years" "age")
 set(max_values 7)
+set(tables_by_age ON)
 
 # The C++ indexing rule of a line's indexing text; empty when unknown.
 function(indexing_rule indexing out)

@@ -36,17 +36,15 @@ namespace ld = law_data;
 constexpr bool one_line(const ld::Figure& f) { return f.lines.size() == 1; }
 static_assert(one_line(ld::bracket_rates) && one_line(ld::cg_rates) &&
               one_line(ld::unrecaptured_1250_rate) && one_line(ld::ss_inclusion) &&
-              one_line(ld::medical_floor) && one_line(ld::charity_floor) &&
-              one_line(ld::charity_ceiling) && one_line(ld::salt_phase_down) &&
-              one_line(ld::salt_floor) && one_line(ld::senior_phase_out) &&
-              one_line(ld::niit_rate) && one_line(ld::addl_med_rate) &&
-              one_line(ld::capital_loss_limit));
+              one_line(ld::medical_floor) && one_line(ld::charity_ceiling) &&
+              one_line(ld::salt_phase_down) && one_line(ld::salt_floor) &&
+              one_line(ld::senior_phase_out) && one_line(ld::niit_rate) &&
+              one_line(ld::addl_med_rate) && one_line(ld::capital_loss_limit));
 constexpr auto kRatePercent = ld::bracket_rates.values<7>(ld::kBaseYear);
 constexpr auto kGainRatePercent = ld::cg_rates.values<2>(ld::kBaseYear); // 15% and 20%
 constexpr double kUnrecapturedPercent = ld::unrecaptured_1250_rate.value(ld::kBaseYear);
 constexpr double kSsInclusionPercent = ld::ss_inclusion.value(ld::kBaseYear);
 constexpr double kMedicalFloorPerMille = ld::medical_floor.value(ld::kBaseYear);
-constexpr double kCharityFloorPerMille = ld::charity_floor.value(ld::kBaseYear);
 constexpr double kCharityCeilingPercent = ld::charity_ceiling.value(ld::kBaseYear);
 constexpr double kSaltPhaseDownPercent = ld::salt_phase_down.value(ld::kBaseYear);
 constexpr double kSaltFloor = ld::salt_floor.value(ld::kBaseYear);
@@ -54,23 +52,8 @@ constexpr double kSeniorPhaseOutPercent = ld::senior_phase_out.value(ld::kBaseYe
 constexpr double kNiitPerMille = ld::niit_rate.value(ld::kBaseYear);
 constexpr double kAddlMedPerMille = ld::addl_med_rate.value(ld::kBaseYear);
 constexpr double kCapitalLossLimit = ld::capital_loss_limit.value(ld::kBaseYear);
-
-// Social Security Benefits Worksheet, lines 1 to 18 (lines 7 on stay 0 when
-// nothing is taxable).
-void ss_worksheet(SsWorksheet& w, double benefits, double other_income, double exempt_interest,
-                  double adjustments, const Law& law, int status) {
-  w[1] = benefits;
-  w[2] = whole(benefits / 2);
-  w[3] = other_income;
-  w[4] = exempt_interest;
-  w[5] = w[2] + w[3] + w[4];
-  w[6] = adjustments;
-  if (benefits == 0 || w[6] >= w[5]) return;
-  w[7] = w[5] - w[6];
-  w[8] = law.ss_base[status];
-  if (w[8] >= w[7]) return;
-  ss_upper_lines(w, law.ss_adj[status] - law.ss_base[status]);
-}
+// The itemized-deduction limit is counted in thirty-sevenths.
+constexpr double kItemizedLimitParts = 37;
 
 // Schedule D Tax Worksheet, used when there is unrecaptured section 1250 gain
 // (no investment-interest election, no 28% gain).
@@ -182,9 +165,22 @@ double bracket_tax(double x, const std::array<double, 6>& tops) {
   return hundredths / 100;
 }
 
-void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
+double ss_worksheet(SsWorksheet& w, double benefits, double other_income, double exempt_interest,
+                    double adjustments, const Law& law, bool joint) {
+  const int s = joint ? 1 : 0;
+  w = {};
+  w[1] = benefits;
+  w[2] = whole(benefits / 2);
+  w[3] = other_income;
+  w[4] = exempt_interest;
+  w[5] = w[2] + w[3] + w[4];
+  w[6] = adjustments;
+  if (benefits == 0 || w[6] >= w[5]) return 0;
+  w[7] = w[5] - w[6];
+  w[8] = law.ss_base[s];
+  if (w[8] >= w[7]) return 0;
   w[9] = w[7] - w[8];
-  w[10] = adjusted_span;
+  w[10] = law.ss_adj[s] - law.ss_base[s];
   w[11] = std::max(w[9] - w[10], 0.0);
   w[12] = std::min(w[9], w[10]);
   w[13] = whole(w[12] / 2);
@@ -193,6 +189,7 @@ void ss_upper_lines(SsWorksheet& w, double adjusted_span) {
   w[16] = w[14] + w[15];
   w[17] = whole(share(w[1], kSsInclusionPercent, 100));
   w[18] = std::min(w[16], w[17]);
+  return w[18];
 }
 
 double bracket_percent(double x, const std::array<double, 6>& tops) {
@@ -256,8 +253,10 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   // Taxable Social Security.
   const double income = r.l8 + r.l1z + r.l2b + r.l3b + r.l4b + r.l5b + r.l7;
   const double adjustments = whole_amount(in.adjustments);
-  ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, s);
-  r.l6b = in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : r.ssw[18];
+  const double worksheet_taxable =
+      ss_worksheet(r.ssw, r.l6a, income, r.l2a, adjustments, law, in.joint);
+  r.l6b =
+      in.taxable_ss_given ? std::min(whole_amount(*in.taxable_ss_given), r.l6a) : worksheet_taxable;
 
   // Lines 9 to 11.
   r.l9 = income + r.l6b;
@@ -265,24 +264,37 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   r.l11 = r.l9 - r.l10;
   const double agi = std::max(r.l11, 0.0);
 
+  // Senior deduction, taken whether or not the return itemizes.
+  const double senior_each = std::max(
+      law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
+      0.0);
+  r.senior = whole(senior_each * std::min(seniors, in.joint ? 2.0 : 1.0));
+
   // Schedule A against the standard deduction.
   const double medical =
       std::max(std::max(in.medical, 0.0) - share(agi, kMedicalFloorPerMille, 1000), 0.0);
-  const double charity = std::min(std::max(gifts - share(agi, kCharityFloorPerMille, 1000), 0.0),
+  const double charity_floor = ld::charity_floor.value(law.year); // from 2026
+  const double charity = std::min(std::max(gifts - share(agi, charity_floor, 1000), 0.0),
                                   share(agi, kCharityCeilingPercent, 100));
   const double salt_cap = std::max(
       law.salt_cap - share(std::max(r.l11 - law.salt_thr, 0.0), kSaltPhaseDownPercent, 100),
       kSaltFloor);
   r.salt_allowed = whole(std::min({std::max(in.salt, 0.0), salt_cap, law.salt_cap}));
-  r.itemized = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
+  const double schedule_a = whole(medical + charity + r.salt_allowed + std::max(in.mortgage, 0.0));
+  // From 2026 the deductions are cut by 2/37 of the lesser of them and the
+  // part of taxable income before them that lies in the 37% bracket.
+  const double before_itemizing = std::max(r.l11 - r.senior - schedule_a, 0.0) + schedule_a;
+  const double in_top_bracket = std::max(before_itemizing - law.tops[s][5], 0.0);
+  r.itemized_limit = whole(share(std::min(schedule_a, in_top_bracket),
+                                 ld::itemized_limit.value(law.year), kItemizedLimitParts));
+  r.itemized = schedule_a - r.itemized_limit;
   r.std_ded = law.std_ded[s] + law.add65[s] * seniors;
-  r.itemizing = in.may_itemize && r.itemized > r.std_ded;
+  // A filer who does not itemize still deducts some cash gifts: itemize only
+  // when Schedule A beats both together.
+  const double nonitem_charity = whole(std::min(gifts, law.nonitem_charity[s]));
+  r.itemizing = in.may_itemize && r.itemized > r.std_ded + nonitem_charity;
   r.l12 = r.itemizing ? r.itemized : r.std_ded;
-  r.charity_ded = r.itemizing ? 0 : whole(std::min(gifts, law.nonitem_charity[s]));
-  const double senior_each = std::max(
-      law.senior - share(std::max(r.l11 - law.senior_thr[s], 0.0), kSeniorPhaseOutPercent, 100),
-      0.0);
-  r.senior = whole(senior_each * std::min(seniors, in.joint ? 2.0 : 1.0));
+  r.charity_ded = r.itemizing ? 0 : nonitem_charity;
 
   // Lines 14 and 15.
   r.l14 = r.l12 + r.charity_ded + r.senior;
@@ -309,7 +321,8 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
   r.rate = bracket_percent(r.ordinary_ti, law.tops[s]) / 100;
 
   // Other taxes (Forms 8960 and 8959, the early-distribution tax) and the total.
-  r.nii = std::max(r.l2b + r.l3b + std::max(sd.net, 0.0) + whole(in.other_nii), 0.0);
+  // Form 8960 line 5a takes line 7 as it stands, an allowed capital loss included.
+  r.nii = std::max(r.l2b + r.l3b + r.l7 + whole(in.other_nii), 0.0);
   r.niit =
       whole(share(std::min(r.nii, std::max(r.l11 - law.niit_thr[s], 0.0)), kNiitPerMille, 1000));
   r.addl_med = whole(share(std::max(r.l1z - law.addl_med_thr[s], 0.0), kAddlMedPerMille, 1000));
@@ -345,6 +358,7 @@ void to_json(json::Json& j, const FedOut& r) {
       {"itemizing", r.itemizing},
       {"std", r.std_ded},
       {"itemized", r.itemized},
+      {"itemized_limit", r.itemized_limit},
       {"salt_allowed", r.salt_allowed},
       {"charity_ded", r.charity_ded},
       {"senior", r.senior},

@@ -107,11 +107,12 @@ struct FedOut {
   double l1z = 0, l2a = 0, l2b = 0, l3a = 0, l3b = 0, l4a = 0, l4b = 0, l5a = 0, l5b = 0;
   double l6a = 0, l6b = 0, l7 = 0, l8 = 0, l9 = 0, l10 = 0, l11 = 0, l12 = 0;
   bool itemizing = false;
-  double std_ded = 0;      // standard deduction with the additions for age
-  double itemized = 0;     // Schedule A total
-  double salt_allowed = 0; // state and local taxes after the cap
-  double charity_ded = 0;  // charitable deduction for non-itemizers
-  double senior = 0;       // senior deduction
+  double std_ded = 0;        // standard deduction with the additions for age
+  double itemized = 0;       // Schedule A total, after the limit below
+  double itemized_limit = 0; // cut of itemized deductions in the 37% bracket (from 2026)
+  double salt_allowed = 0;   // state and local taxes after the cap
+  double charity_ded = 0;    // charitable deduction for non-itemizers
+  double senior = 0;         // senior deduction
   double l14 = 0, l15 = 0, l16 = 0;
   double niit = 0;     // net investment income tax
   double addl_med = 0; // additional Medicare tax
@@ -149,9 +150,10 @@ double bracket_percent(double x, const std::array<double, 6>& tops);
 // row's midpoint under $100,000, the exact bracket tax from there up.
 double tax_table(double amount, const Law& law, bool joint);
 
-// Lines 9 to 18 of the Social Security Benefits Worksheet from line 1
-// (benefits), line 2 (half of them), line 7 (income over adjustments) and
-// line 8 (the base amount); `adjusted_span` is the adjusted base less the base.
-void ss_upper_lines(SsWorksheet& line, double adjusted_span);
+// The Social Security Benefits Worksheet from whole-dollar benefits, other
+// income, tax-exempt interest and adjustments: fills `line` (lines from 7 on
+// stay 0 when the worksheet stops early) and returns the taxable amount.
+double ss_worksheet(SsWorksheet& line, double benefits, double other_income, double exempt_interest,
+                    double adjustments, const Law& law, bool joint);
 
 } // namespace kestrova

@@ -18,7 +18,9 @@ double indexed(double amount, double p, double m) { return round_half_away(p * a
 
 // Reads the figures of one law: as dated in calendar year `year`, or, for a
 // simulated year, each base-year figure carried by price factor `p` or health
-// factor `h` by the figure's own rule (fixed figures as dated that year).
+// factor `h` by the figure's own rule (fixed figures as dated that year). A
+// rounded figure is indexed only after the base year: the base year's row is
+// the published law, whose figures need not be multiples of the rounding.
 struct FigureReader {
   std::int32_t year;
   bool carry = false;
@@ -34,7 +36,7 @@ struct FigureReader {
     out = f.values<N>(ld::kBaseYear);
     if (f.indexing == ld::Indexing::Health) {
       for (double& x : out) x *= h;
-    } else if (year >= f.indexed_from) {
+    } else if (year > ld::kBaseYear && year >= f.indexed_from) {
       for (double& x : out) x = indexed(x, p, f.multiple);
     }
   }
@@ -83,26 +85,6 @@ void fill(Law& l, const FigureReader& read) {
   read.get(ld::bend, l.bend);
 }
 
-// Uniform Lifetime Table (2022 revision), ages 70 to 120.
-constexpr double kUniformLifetime[] = {
-    29.1, 28.2, 27.4, 26.5, 25.5, 24.6, 23.7, 22.9, 22.0, 21.1,      // 70-79
-    20.2, 19.4, 18.5, 17.7, 16.8, 16.0, 15.2, 14.4, 13.7, 12.9,      // 80-89
-    12.2, 11.5, 10.8, 10.1, 9.5,  8.9,  8.4,  7.8,  7.3,  6.8,       // 90-99
-    6.4,  6.0,  5.6,  5.2,  4.9,  4.6,  4.3,  4.1,  3.9,  3.7,       // 100-109
-    3.5,  3.4,  3.3,  3.1,  3.0,  2.9,  2.8,  2.7,  2.5,  2.3,  2.0, // 110-120
-};
-
-// Single Life Expectancy Table (2022 revision), ages 20 to 90.
-constexpr double kSingleLife[] = {
-    65.0, 64.0, 63.0, 62.1, 61.1, 60.1, 59.1, 58.2, 57.2, 56.2,      // 20-29
-    55.3, 54.3, 53.4, 52.4, 51.5, 50.5, 49.6, 48.6, 47.7, 46.7,      // 30-39
-    45.7, 44.8, 43.8, 42.9, 41.9, 41.0, 40.0, 39.0, 38.1, 37.1,      // 40-49
-    36.2, 35.3, 34.3, 33.4, 32.5, 31.6, 30.6, 29.8, 28.9, 28.0,      // 50-59
-    27.1, 26.2, 25.4, 24.5, 23.7, 22.9, 22.0, 21.2, 20.4, 19.6,      // 60-69
-    18.8, 18.0, 17.2, 16.4, 15.6, 14.8, 14.1, 13.3, 12.6, 11.9,      // 70-79
-    11.2, 10.5, 9.9,  9.3,  8.7,  8.1,  7.6,  7.1,  6.6,  6.1,  5.7, // 80-90
-};
-
 } // namespace
 
 Law law_of_year(std::int32_t year) {
@@ -119,10 +101,7 @@ Law law_row(std::int32_t year, double p, double h) {
   l.year = year;
   l.idx = p;
   l.hidx = h;
-  const FigureReader read{year, true, p, h};
-  fill(l, read);
-  // The single 24% and 32% tops are carried from their unrounded amounts.
-  read.get(ld::tops_single_carried, l.tops[0]);
+  fill(l, FigureReader{year, true, p, h});
   // A row before the 2025 act's SALT schedule takes the schedule's first year.
   const std::int32_t salt_year = std::max(year, kSaltScheduleStart);
   l.salt_cap = ld::salt_cap.value(salt_year);
@@ -137,20 +116,12 @@ int irmaa_tier(double magi, const std::array<double, 5>& t) {
   return 0;
 }
 
-double rmd_divisor(int age) {
-  const int i = std::clamp(age, 70, 120) - 70;
-  return kUniformLifetime[i];
-}
+double rmd_divisor(int age) { return ld::uniform_lifetime.at(age); }
 
-double single_life(int age) {
-  const int i = std::clamp(age, 20, 90) - 20;
-  return kSingleLife[i];
-}
+double single_life(int age) { return ld::single_life.at(age); }
 
 int rmd_start_age(std::int32_t birth_year) {
-  if (birth_year < 1951) return 72;
-  if (birth_year < 1960) return 73;
-  return 75;
+  return static_cast<int>(ld::rmd_start_age.value(birth_year));
 }
 
 std::optional<double> aca_applicable_share(double r) {

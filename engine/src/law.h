@@ -104,6 +104,26 @@ double single_life(int age);
 // Age at which required distributions start, by year of birth.
 int rmd_start_age(std::int32_t birth_year);
 
+// Payroll taxes on wages: Social Security up to the wage base, Medicare on all.
+inline constexpr double kSocialSecurityTaxRate = law_data::ss_tax_rate.value(kBaseYear);
+inline constexpr double kMedicareTaxRate = law_data::medicare_tax_rate.value(kBaseYear);
+
+// Age from which a person can give to charity straight from an IRA.
+inline constexpr double kQcdAge = law_data::qcd_age.value(kBaseYear);
+
+// First tax year in which high earners' catch-up contributions go in as Roth.
+inline constexpr std::int32_t kRothCatchupStart =
+    static_cast<std::int32_t>(law_data::roth_catchup_start.value(kBaseYear));
+
+// An inherited IRA is emptied in this many years after the owner's death
+// (the whole balance is due in the year `death_year + kInheritedYears`).
+inline constexpr int kInheritedYears = static_cast<int>(law_data::inherited_years.value(kBaseYear));
+
+// First year in which an heir of an owner past the start age takes yearly
+// amounts during those years.
+inline constexpr std::int32_t kInheritedAnnualStart =
+    static_cast<std::int32_t>(law_data::inherited_annual_start.value(kBaseYear));
+
 // Share of marketplace income the household is expected to pay, for income
 // at `r` times the poverty line; none outside 100% to 400%.
 std::optional<double> aca_applicable_share(double r);

@@ -1,7 +1,8 @@
 #pragma once
 // The federal law as dated figures: one table of lines per figure, generated
 // at build time from engine/data/law/federal.law (each line with its tax year,
-// its source, and the figure's unit and indexing rule).
+// its source, and the figure's unit and indexing rule), and the law's tables
+// by age.
 
 #include <array>
 #include <cstddef>
@@ -55,6 +56,25 @@ struct Figure {
   }
 
   constexpr double value(std::int32_t year) const { return in(year).values[0]; }
+};
+
+// A table of values by whole age, in effect from `year`; ages outside it read
+// its first or last value.
+struct Table {
+  std::string_view key;
+  std::int32_t year;
+  std::int32_t first_age;
+  std::string_view unit;
+  std::span<const double> values;
+  std::string_view source;
+
+  constexpr std::int32_t last_age() const {
+    return first_age + static_cast<std::int32_t>(values.size()) - 1;
+  }
+  constexpr double at(std::int32_t age) const {
+    const std::int32_t clamped = age < first_age ? first_age : age > last_age() ? last_age() : age;
+    return values[static_cast<std::size_t>(clamped - first_age)];
+  }
 };
 
 #include "law_figures.inc"

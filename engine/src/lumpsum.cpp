@@ -25,20 +25,8 @@ std::string dollars(double x) { return std::to_string(static_cast<long long>(rou
 
 double taxable_benefits(double benefits, double other_income, double exempt_interest, bool joint,
                         const Law& law, SsWorksheet& w) {
-  const int s = joint ? 1 : 0;
-  w = {};
-  w[1] = std::max(round_half_away(benefits), 0.0);
-  w[2] = round_half_away(w[1] / 2);
-  w[3] = round_half_away(other_income);
-  w[4] = std::max(round_half_away(exempt_interest), 0.0);
-  w[5] = w[2] + w[3] + w[4];
-  if (w[1] == 0) return 0;
-  w[7] = w[5];
-  if (w[7] <= 0) return 0;
-  w[8] = law.ss_base[s];
-  if (w[7] <= w[8]) return 0;
-  ss_upper_lines(w, law.ss_adj[s] - law.ss_base[s]);
-  return w[18];
+  return ss_worksheet(w, std::max(round_half_away(benefits), 0.0), round_half_away(other_income),
+                      std::max(round_half_away(exempt_interest), 0.0), 0, law, joint);
 }
 
 LumpOut lump_sum_election(const LumpIn& in) {

@@ -108,8 +108,8 @@ struct LumpOut {
   }
 };
 
-// Taxable benefits by the Social Security Benefits Worksheet as the election's
-// worksheets fill it; `lines` gets the worksheet.
+// Taxable benefits by the return's Social Security Benefits Worksheet, from
+// the amounts in whole dollars and no adjustments; `lines` gets the worksheet.
 double taxable_benefits(double benefits, double other_income, double exempt_interest, bool joint,
                         const Law& law, SsWorksheet& lines);
 

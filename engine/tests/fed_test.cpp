@@ -74,8 +74,9 @@ TEST(FederalReturn, TaxTableRowsAndBracketTops) {
       {50'000, 5'755},
       {99'999, 16'707},
       {100'000, 16'712},
-      {201'800, 41'030},
-      {201'801, 41'030},
+      {201'775, 41'024}, // the 24% top: half the joint one, not rounded to 50
+      {201'800, 41'032},
+      {256'225, 58'448}, // the 32% top
       {-50, 0},
   };
   for (const auto& c : single) EXPECT_EQ(tax_table(c.taxable, k2026, false), c.tax) << c.taxable;
@@ -153,24 +154,21 @@ TEST(FederalReturn, WorksheetPaths) {
   EXPECT_EQ(r.sdw[21], 383'900);
   EXPECT_EQ(r.sdw[39], 20'000);
   EXPECT_EQ(r.sdw[40], 5'000);
-  EXPECT_EQ(r.sdw[44], 103'132);
-  EXPECT_EQ(r.sdw[46], 120'632);
-  EXPECT_EQ(r.l16, 112'632);
+  EXPECT_EQ(r.sdw[44], 103'134);
+  EXPECT_EQ(r.sdw[46], 120'634);
+  EXPECT_EQ(r.l16, 112'634);
   EXPECT_EQ(r.niit, 1'900);
-  EXPECT_EQ(r.l24, 114'532);
+  EXPECT_EQ(r.l24, 114'534);
 }
 
 TEST(FederalReturn, ItemizingAgainstTheStandardDeduction) {
   FedIn in = single_with(80'000);
-  in.mortgage = 15'900;
-  in.charity = 600; // 200 after 0.5% of AGI
+  in.mortgage = 16'100;
   FedOut r = federal_return(in, k2026);
   EXPECT_EQ(r.itemized, 16'100);
   EXPECT_FALSE(r.itemizing); // equal: the standard deduction is taken
-  EXPECT_EQ(r.charity_ded, 600);
-  EXPECT_EQ(r.l14, 16'700);
 
-  in.mortgage = 15'901;
+  in.mortgage = 16'101;
   r = federal_return(in, k2026);
   EXPECT_TRUE(r.itemizing);
   EXPECT_EQ(r.l12, 16'101);
@@ -186,6 +184,150 @@ TEST(FederalReturn, ItemizingAgainstTheStandardDeduction) {
   in.charity = 100'000; // at most 60% of AGI
   r = federal_return(in, k2026);
   EXPECT_EQ(r.itemized, 4'000 + 5'000 + 8'000 + 48'000);
+}
+
+// From 2026 a filer who does not itemize deducts cash gifts up to 1,000
+// (2,000 joint): Schedule A must beat the standard deduction and that
+// together. Joint, both 65 or older, AGI 100,000: 2,000 of gifts count 1,500
+// on Schedule A after the 0.5% floor; the standard deduction is 35,500.
+TEST(FederalReturn, ItemizingAgainstTheStandardAndCharityDeductions) {
+  const struct {
+    double gifts, mortgage;
+    bool itemizing;
+    double l12, charity_ded;
+  } cases[] = {
+      {2'000, 34'000, false, 35'500, 2'000}, // Schedule A 35,500
+      {2'000, 34'001, false, 35'500, 2'000}, // 35,501: itemized before
+      {2'000, 35'999, false, 35'500, 2'000}, // 37,499
+      {2'000, 36'000, false, 35'500, 2'000}, // 37,500: a tie takes the standard deduction
+      {2'000, 36'001, true, 37'501, 0},
+      {500, 35'501, false, 35'500, 500}, // 500 less 500 of floor: Schedule A 35,501
+      {500, 36'001, true, 36'001, 0},
+  };
+  for (const auto& c : cases) {
+    FedIn in = single_with(100'000);
+    in.joint = true;
+    in.seniors = 2;
+    in.charity = c.gifts;
+    in.mortgage = c.mortgage;
+    const FedOut r = federal_return(in, k2026);
+    SCOPED_TRACE(testing::Message() << c.gifts << " " << c.mortgage);
+    EXPECT_EQ(r.itemizing, c.itemizing);
+    EXPECT_EQ(r.l12, c.l12);
+    EXPECT_EQ(r.charity_ded, c.charity_ded);
+    EXPECT_EQ(r.l14, c.l12 + c.charity_ded + 12'000);
+  }
+  // Before 2026 there is no deduction for non-itemizers: Schedule A only has
+  // to beat the standard deduction (2025: 31,500 + 2 × 1,600 = 34,700).
+  FedIn in = single_with(100'000);
+  in.joint = true;
+  in.seniors = 2;
+  in.charity = 2'000;
+  in.mortgage = 32'701; // with 2,000 of gifts, no floor before 2026: 34,701
+  const FedOut r = federal_return(in, law_of_year(2025));
+  EXPECT_TRUE(r.itemizing);
+  EXPECT_EQ(r.l12, 34'701);
+}
+
+// The 0.5%-of-AGI floor on itemized gifts starts with the 2026 law, and a
+// simulated year after 2026 keeps it.
+TEST(FederalReturn, CharityFloorFrom2026) {
+  const struct {
+    Law law;
+    double gifts, itemized;
+  } cases[] = {
+      // Single, AGI 200,000, mortgage 20,000, SALT 10,000: the floor is 1,000.
+      {law_of_year(2024), 5'000, 35'000},         {law_of_year(2025), 5'000, 35'000},
+      {law_of_year(2026), 5'000, 34'000},         {law_of_year(2026), 800, 30'000},
+      {law_row(2027, 1.03, 1.05), 5'000, 34'000}, {law_of_year(2030), 5'000, 34'000},
+  };
+  for (const auto& c : cases) {
+    FedIn in = single_with(200'000);
+    in.charity = c.gifts;
+    in.mortgage = 20'000;
+    in.salt = 10'000;
+    EXPECT_EQ(federal_return(in, c.law).itemized, c.itemized) << c.law.year << " " << c.gifts;
+  }
+
+  // The issue's 2024 return: single, 65 or older, SALT capped at 10,000.
+  FedIn r2024;
+  r2024.seniors = 1;
+  r2024.taxable_interest = 1'134;
+  r2024.ordinary_dividends = 33'618;
+  r2024.qualified_dividends = 22'370;
+  r2024.ira = r2024.ira_taxable = 62'630;
+  r2024.pensions = 18'458;
+  r2024.pensions_taxable = 17'261;
+  r2024.social_security = 29'035;
+  r2024.lt_gain = 1'840;
+  r2024.sec1250_gain = 1'840;
+  r2024.lt_carry = 5'257;
+  r2024.salt = 48'169;
+  r2024.mortgage = 11'172;
+  r2024.charity = 115;
+  const FedOut r = federal_return(r2024, law_of_year(2024));
+  EXPECT_TRUE(r.itemizing);
+  EXPECT_EQ(r.l12, 21'287);
+}
+
+// Form 8960 takes Form 1040 line 7: an allowed capital loss lowers net
+// investment income, which is never below 0 in total. Single, 2026 law.
+TEST(FederalReturn, NetInvestmentIncomeTakesLine7) {
+  const struct {
+    double interest, st, lt, other, nii, niit;
+  } cases[] = {
+      {50'000, 0, -10'000, 180'000, 47'000, 1'026}, // line 7 is -3,000; 27,000 over
+      {50'000, -1'000, 0, 180'000, 49'000, 1'102},
+      {50'000, 0, 10'000, 180'000, 60'000, 1'520},
+      {2'000, 0, -10'000, 250'000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    FedIn in = single_with(c.other);
+    in.taxable_interest = c.interest;
+    in.st_gain = c.st;
+    in.lt_gain = c.lt;
+    const FedOut r = federal_return(in, k2026);
+    EXPECT_EQ(r.nii, c.nii) << c.interest << " " << c.lt;
+    EXPECT_EQ(r.niit, c.niit) << c.interest << " " << c.lt;
+  }
+}
+
+// From 2026 itemized deductions are cut by 2/37 of the lesser of them and the
+// taxable income before them above the start of the 37% bracket (640,600
+// single, 768,700 joint). SALT is held to 10,000 at these incomes; gifts of
+// 20,000 count less 0.5% of AGI.
+TEST(FederalReturn, ItemizedLimitInThe37PercentBracket) {
+  const struct {
+    int year;
+    bool joint;
+    double agi, mortgage, charity;
+    double limit;
+    bool itemizing;
+    double l12;
+  } cases[] = {
+      {2026, false, 1'000'000, 30'000, 20'000, 2'973, true, 52'027}, // 2/37 of 55,000
+      {2026, false, 660'000, 30'000, 20'000, 1'049, true, 55'651},   // 2/37 of 19,400
+      {2026, false, 640'600, 30'000, 20'000, 0, true, 56'797},       // at the bracket's start
+      {2026, true, 800'000, 30'000, 20'000, 1'692, true, 54'308},    // 2/37 of 31,300
+      {2025, false, 1'000'000, 30'000, 20'000, 0, true, 60'000},     // no limit before 2026
+      // The limit can make the standard deduction the larger one.
+      {2026, false, 1'000'000, 6'500, 0, 892, false, 16'100},
+  };
+  for (const auto& c : cases) {
+    FedIn in = single_with(c.agi);
+    in.joint = c.joint;
+    in.salt = 10'000;
+    in.mortgage = c.mortgage;
+    in.charity = c.charity;
+    const FedOut r = federal_return(in, law_of_year(c.year));
+    SCOPED_TRACE(testing::Message() << c.year << " " << c.agi);
+    EXPECT_EQ(r.itemized_limit, c.limit);
+    EXPECT_EQ(r.itemizing, c.itemizing);
+    EXPECT_EQ(r.l12, c.l12);
+  }
+  const std::string text = federal_return_answer(
+      R"({"other_income": 1000000, "salt": 10000, "mortgage": 30000, "charity": 20000})");
+  EXPECT_NE(text.find(R"("itemized":52027.0,"itemized_limit":2973.0,)"), std::string::npos) << text;
 }
 
 TEST(FederalReturn, SaltCapPhaseDown) {

@@ -102,5 +102,31 @@ TEST(LawData, LookBackYearsReadTheirOwnLines) {
   EXPECT_EQ(law_of_year(ld::tops_single.lines.front().year - 1).year, ld::kBaseYear);
 }
 
+TEST(LawData, TablesByAgeAreSourcedAndComplete) {
+  for (const ld::Table* t : ld::kTables) {
+    SCOPED_TRACE(std::string(t->key));
+    EXPECT_FALSE(t->source.empty());
+    EXPECT_FALSE(t->unit.empty());
+    EXPECT_LE(t->year, ld::kBaseYear);
+    // Life expectancy falls with age.
+    for (std::size_t i = 1; i < t->values.size(); ++i) EXPECT_LT(t->values[i], t->values[i - 1]);
+  }
+  EXPECT_EQ(ld::uniform_lifetime.first_age, 70);
+  EXPECT_EQ(ld::uniform_lifetime.last_age(), 120);
+  EXPECT_EQ(ld::single_life.first_age, 20);
+  EXPECT_EQ(ld::single_life.last_age(), 90);
+}
+
+// The simulator's payroll, gift and catch-up rules read these figures; each
+// must be the very double the rule was written with, or every answer moves.
+TEST(LawData, RulesFiguresAreTheExactNumbers) {
+  EXPECT_EQ(kSocialSecurityTaxRate, 0.062);
+  EXPECT_EQ(kMedicareTaxRate, 0.0145);
+  EXPECT_EQ(kQcdAge, 70.5);
+  EXPECT_EQ(kRothCatchupStart, 2026);
+  EXPECT_EQ(kInheritedYears, 10);
+  EXPECT_EQ(kInheritedAnnualStart, 2025);
+}
+
 } // namespace
 } // namespace kestrova

@@ -16,8 +16,9 @@ json::Json as_json(const Law& l) { return l; }
 TEST(Law, RowOf2026AtFactorOneIsThe2026Law) {
   EXPECT_EQ(as_json(law_row(2026, 1, 1)), as_json(law_of_year(2026)));
   const Law l = law_of_year(2026);
-  EXPECT_EQ(l.tops[0][3], 201'800);
-  EXPECT_EQ(l.tops[0][4], 256'250);
+  // The single 24% and 32% tops are half the joint ones, not rounded to 50.
+  EXPECT_EQ(l.tops[0][3], 201'775);
+  EXPECT_EQ(l.tops[0][4], 256'225);
   EXPECT_EQ(l.salt_cap, 40'400);
   EXPECT_EQ(l.senior, 6'000);
   EXPECT_EQ(l.nonitem_charity[1], 2'000);
@@ -36,7 +37,6 @@ TEST(Law, LookBackYears) {
   EXPECT_EQ(y2025.salt_cap, 40'000);
   EXPECT_EQ(y2025.salt_thr, 500'000);
   EXPECT_EQ(y2025.nonitem_charity[0], 0);
-  EXPECT_EQ(y2025.wage_base, 184'500); // figures without a look-back value stay at 2026's
 
   const Law y2024 = law_of_year(2024);
   EXPECT_EQ(y2024.cg0[0], 47'025);
@@ -53,6 +53,52 @@ TEST(Law, LookBackYears) {
   EXPECT_EQ(y2031.senior, 0);
   EXPECT_EQ(y2031.salt_cap, 10'000);
   EXPECT_EQ(y2031.tops[0][0], 12'400);
+}
+
+// The look-back years' own figures, where they differ from 2026's; the
+// statutory thresholds stay as they are.
+TEST(Law, LookBackFiguresOfEachYear) {
+  const Law y2024 = law_of_year(2024), y2025 = law_of_year(2025), y2026 = law_of_year(2026);
+  const struct {
+    const char* what;
+    double l2024, l2025, l2026;
+  } figures[] = {
+      {"qcd", y2024.qcd, y2025.qcd, y2026.qcd},
+      {"wage_base", y2024.wage_base, y2025.wage_base, y2026.wage_base},
+      {"deferral_base", y2024.deferral_base, y2025.deferral_base, y2026.deferral_base},
+      {"roth_catchup_wages", y2024.roth_catchup_wages, y2025.roth_catchup_wages,
+       y2026.roth_catchup_wages},
+      {"part_b", y2024.part_b, y2025.part_b, y2026.part_b},
+      {"irmaa_b[1]", y2024.irmaa_b[1], y2025.irmaa_b[1], y2026.irmaa_b[1]},
+      {"irmaa_b[5]", y2024.irmaa_b[5], y2025.irmaa_b[5], y2026.irmaa_b[5]},
+      {"irmaa_d[1]", y2024.irmaa_d[1], y2025.irmaa_d[1], y2026.irmaa_d[1]},
+      {"irmaa_d[5]", y2024.irmaa_d[5], y2025.irmaa_d[5], y2026.irmaa_d[5]},
+      {"irmaa_thr[0][4]", y2024.irmaa_thr[0][4], y2025.irmaa_thr[0][4], y2026.irmaa_thr[0][4]},
+      {"fpl[0]", y2024.fpl[0], y2025.fpl[0], y2026.fpl[0]},
+      {"fpl[1]", y2024.fpl[1], y2025.fpl[1], y2026.fpl[1]},
+      {"et_low", y2024.et_low, y2025.et_low, y2026.et_low},
+      {"et_high", y2024.et_high, y2025.et_high, y2026.et_high},
+      {"bend[0]", y2024.bend[0], y2025.bend[0], y2026.bend[0]},
+      {"bend[1]", y2024.bend[1], y2025.bend[1], y2026.bend[1]},
+      {"niit_thr[1]", y2024.niit_thr[1], y2025.niit_thr[1], y2026.niit_thr[1]},
+      {"addl_med_thr[0]", y2024.addl_med_thr[0], y2025.addl_med_thr[0], y2026.addl_med_thr[0]},
+      {"ss_adj[1]", y2024.ss_adj[1], y2025.ss_adj[1], y2026.ss_adj[1]},
+  };
+  const double want[][3] = {
+      {105'000, 108'000, 111'000}, {168'600, 176'100, 184'500}, {23'000, 23'500, 24'500},
+      {145'000, 145'000, 150'000}, {174.70, 185.00, 202.90},    {69.90, 74.00, 81.20},
+      {419.30, 443.90, 487.00},    {12.90, 13.70, 14.50},       {81.00, 85.80, 91.00},
+      {500'000, 500'000, 500'000}, {14'580, 15'060, 15'650},    {19'720, 20'440, 21'150},
+      {22'320, 23'400, 24'480},    {59'520, 62'160, 65'160},    {1'174, 1'226, 1'286},
+      {7'078, 7'391, 7'749},       {250'000, 250'000, 250'000}, {200'000, 200'000, 200'000},
+      {44'000, 44'000, 44'000},
+  };
+  static_assert(std::size(figures) == std::size(want));
+  for (std::size_t i = 0; i < std::size(figures); ++i) {
+    EXPECT_EQ(figures[i].l2024, want[i][0]) << figures[i].what;
+    EXPECT_EQ(figures[i].l2025, want[i][1]) << figures[i].what;
+    EXPECT_EQ(figures[i].l2026, want[i][2]) << figures[i].what;
+  }
 }
 
 TEST(Law, IndexedRowRoundsEachFigureAsTheLawDoes) {
@@ -85,8 +131,10 @@ TEST(Law, TopSurchargeThresholdIsFixedThrough2027) {
     const Law l = law_row(year, 1.5, 1);
     EXPECT_EQ(l.irmaa_thr[0][4], 500'000);
     EXPECT_EQ(l.irmaa_thr[1][4], 750'000);
-    EXPECT_EQ(l.irmaa_thr[0][3], 308'000);
   }
+  EXPECT_EQ(law_row(2027, 1.5, 1).irmaa_thr[0][3], 308'000);
+  // The base year's row is its published law whatever the factor.
+  EXPECT_EQ(law_row(2026, 1.5, 1).irmaa_thr[0][3], 205'000);
   const Law l = law_row(2028, 1.1, 1);
   EXPECT_EQ(l.irmaa_thr[0][4], 550'000);
   EXPECT_EQ(l.irmaa_thr[1][4], 825'000);

@@ -25,9 +25,11 @@ TEST(LumpSum, BenefitsWorksheet) {
   EXPECT_EQ(w[5], 30'500);
   EXPECT_EQ(w[7], 0);
 
-  // Benefits with a negative line 5: line 7 keeps it, nothing taxable.
+  // Benefits with a negative line 5: the worksheet stops there as the
+  // federal return's does (line 6 is not less than line 5), nothing taxable.
   EXPECT_EQ(taxable_benefits(10'000, -40'000, 0, false, law, w), 0);
-  EXPECT_EQ(w[7], -35'000);
+  EXPECT_EQ(w[5], -35'000);
+  EXPECT_EQ(w[7], 0);
   EXPECT_EQ(w[8], 0);
 
   // At or under the base amount nothing is taxable, with line 8 filled.

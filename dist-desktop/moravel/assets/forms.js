@@ -64,7 +64,9 @@
       '12e',
       f.itemizing ? 'Itemized deductions (Schedule A)' : 'Standard deduction',
       f.l12,
-      f.itemizing ? 'Beats the ' + money(f.std) + ' standard deduction' : older > 0 ? 'Includes the extra amount for ' + (count === 2 && older === 2 ? 'each person' : 'the person') + ' 65 or older' : '',
+      f.itemizing
+        ? 'Beats the ' + money(f.std) + ' standard deduction' + (f.itemized_limit > 0 ? ', after the ' + money(f.itemized_limit) + ' limit on itemized deductions in the 37% bracket' : '')
+        : older > 0 ? 'Includes the extra amount for ' + (count === 2 && older === 2 ? 'each person' : 'the person') + ' 65 or older' : '',
     );
     if (f.charity_ded) add('12f', 'Charity deduction for non-itemizers', f.charity_ded, 'New from 2026: cash gifts, up to $1,000 ($2,000 joint)');
     add(
