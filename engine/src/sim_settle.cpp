@@ -70,7 +70,7 @@ Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, co
   si.price = law_.idx;
 }
 
-void Settlement::settle() {
+[[gnu::flatten]] void Settlement::settle() {
   converge();
   if (plan_.harvest && harvest_gains()) converge();
 }

@@ -97,7 +97,7 @@ SimYear::SimYear(const Sim& sim, int i, St& st, const YearIn& in, const Plan& pl
   c_.status = c_.joint ? 1 : 0;
 }
 
-Probe SimYear::run() {
+[[gnu::flatten]] Probe SimYear::run() {
   open_row();
   earnings();
   social_security();
