@@ -78,6 +78,7 @@ void clean_pension(Pension& p, std::uint32_t last_owner) {
     p.is_public = true;
   else
     p.system.clear();
+  p.federal_system = p.system == "fers" || p.system == "csrs" || p.system == "military";
 }
 
 void clean_property(Property& p, std::uint32_t last_owner, std::int32_t start) {

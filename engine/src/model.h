@@ -81,6 +81,7 @@ struct Pension {
   double taxable = 0;
   bool is_public = false; // JSON "public"
   std::string system;     // "", "state", "fers", "csrs", "military"
+  bool federal_system = false; // `system` is a federal one, as read by cleaning; not in the JSON
   std::string source;     // state code of the paying system; "" = state of residence
   double supplement = 0;  // FERS annuity supplement until 62
   bool bailey = false;    // North Carolina: vested before August 12, 1989

@@ -48,10 +48,6 @@ double aca_age_factor(int age) {
   return kCurve[std::min(age, 64) - 40];
 }
 
-bool is_federal_system(const std::string& system) {
-  return system == "fers" || system == "csrs" || system == "military";
-}
-
 // Inserts lot `l` with sort key `key` into the first `count` entries of
 // `order`, kept sorted so that `before(a, b)` holds of no later pair; equal
 // keys stay in lot order.
@@ -294,7 +290,7 @@ void SimYear::pensions() {
     const double taxable = received * pen.taxable;
     out.taxable[r] += taxable;
     if (taxable > 0 && pen.is_public) {
-      if (is_federal_system(pen.system))
+      if (pen.federal_system)
         out.federal[r] += taxable;
       else if (pen.source.empty() || pen.source == state_info_.code)
         out.instate[r] += taxable;
