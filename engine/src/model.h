@@ -79,12 +79,12 @@ struct Pension {
   double cola = 0;
   double survivor = 0;
   double taxable = 0;
-  bool is_public = false; // JSON "public"
-  std::string system;     // "", "state", "fers", "csrs", "military"
+  bool is_public = false;      // JSON "public"
+  std::string system;          // "", "state", "fers", "csrs", "military"
   bool federal_system = false; // `system` is a federal one, as read by cleaning; not in the JSON
-  std::string source;     // state code of the paying system; "" = state of residence
-  double supplement = 0;  // FERS annuity supplement until 62
-  bool bailey = false;    // North Carolina: vested before August 12, 1989
+  std::string source;          // state code of the paying system; "" = state of residence
+  double supplement = 0;       // FERS annuity supplement until 62
+  bool bailey = false;         // North Carolina: vested before August 12, 1989
 
   template <class Self, class F>
   static void fields(Self& s, F&& f) {
@@ -187,7 +187,7 @@ struct StateOverride {
 enum class Pre65Cover : std::uint8_t { Aca, Employer };
 
 struct Health {
-  std::string pre65 = "aca"; // "aca" or "employer"
+  std::string pre65 = "aca";          // "aca" or "employer"
   Pre65Cover cover = Pre65Cover::Aca; // `pre65` as read by cleaning; not in the JSON
   double aca_month = 0;
   double employer_month = 0;
@@ -280,7 +280,7 @@ struct Advisor {
   double er_old = 0.0055;
   double er_new = 0.0005;
   std::uint32_t years = 0;
-  std::string ceiling; // "", "0", "15", "niit", "irmaa"
+  std::string ceiling;                     // "", "0", "15", "niit", "irmaa"
   UnwindCeiling cap = UnwindCeiling::None; // `ceiling` as read by cleaning; not in the JSON
 
   template <class Self, class F>

@@ -156,8 +156,7 @@ Plan Opt::baseline(Baseline mode, int bracket, const std::array<std::uint32_t, 2
     if (below_line(none) && pretax > 0)
       draw = below_line(trial(pretax)) ? pretax : bisect(pretax, below_line);
     if (mode == Baseline::FillUnderMedicare && draw > 0) {
-      const double medicare_line =
-          sim_.irmaa_law(i).irmaa_thr[static_cast<std::size_t>(status)][0];
+      const double medicare_line = sim_.irmaa_law(i).irmaa_thr[static_cast<std::size_t>(status)][0];
       const auto under = [&](const Probe& p) { return p.magi <= medicare_line; };
       if (!under(trial(draw))) draw = under(none) ? bisect(draw, under) : 0;
     }
@@ -320,7 +319,8 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   targets.push_back({kTaxable, law.cg0[s], 0});
   targets.push_back({kTaxable, law.cg15[s], 0});
   for (int t = 0; t < 5; ++t)
-    targets.push_back({kMagi, ahead.irmaa_thr[s][static_cast<std::size_t>(t)], kFirstIrmaaGuard + t});
+    targets.push_back(
+        {kMagi, ahead.irmaa_thr[s][static_cast<std::size_t>(t)], kFirstIrmaaGuard + t});
   targets.push_back({kMagi, law.niit_thr[s], 0});
   if (law.senior > 0) {
     targets.push_back({kAgi, law.senior_thr[s], 0});

@@ -70,8 +70,21 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
   }
   years_ = std::clamp(last_death - start_ + 1, 1, kMaxYears);
   slots_ = years_ + 3;
+  set_rates(path);
+  set_laws();
+  set_states();
+  set_events();
+  for (const Lot& lot : split_lots(h)) {
+    if (lot_count_ == kMaxLots) break;
+    lots_[static_cast<std::size_t>(lot_count_++)] =
+        SimLot{lot.value, lot.basis, lot.er, lot.short_term, lot.old, lot.nostep};
+  }
+  set_people();
+}
 
-  // Rate series, then the price and health indices.
+// Rate series, then the price and health indices.
+void Sim::set_rates(const MarketPath* path) {
+  const Household& h = h_;
   const auto series = [&](std::array<double, kSlots>& out, const std::vector<double>* given,
                           double steady) {
     for (int i = 0; i < slots_; ++i) {
@@ -93,8 +106,11 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
     price_[s + 1] = price_[s] * (1 + inflation_[s]);
     health_[s + 1] = health_[s] * (1 + h.assume.health_infl + (inflation_[s] - h.assume.inflation));
   }
+}
 
-  // Law rows, carried from the base year to the start year by the assumptions.
+// Law rows, carried from the base year to the start year by the assumptions.
+void Sim::set_laws() {
+  const Household& h = h_;
   const double carry = std::max(start_ - kBaseYear, 0);
   const double price_carry = std::pow(1 + h.assume.inflation, carry);
   const double health_carry = std::pow(1 + h.assume.health_infl, carry);
@@ -102,8 +118,11 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
     const auto s = static_cast<std::size_t>(i);
     law_[s] = law_row(start_ + i, price_[s] * price_carry, health_[s] * health_carry);
   }
+}
 
-  // State per slot, then the moves in year order.
+// State per slot, then the moves in year order.
+void Sim::set_states() {
+  const Household& h = h_;
   state_.fill(state_or_default(h.state));
   std::vector<const Event*> moves;
   for (const Event& e : h.events)
@@ -116,9 +135,10 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
     for (int i = std::max(e->year - start_, 0); i < slots_; ++i)
       state_[static_cast<std::size_t>(i)] = to;
   }
+}
 
-  // Event sums.
-  for (const Event& e : h.events) {
+void Sim::set_events() {
+  for (const Event& e : h_.events) {
     int kind = -1;
     double amount = pos(e.amount);
     if (e.kind == "expense")
@@ -135,17 +155,15 @@ Sim::Sim(const Household& household, const MarketPath* path) : h_(household) {
     for (int i = std::max(first, 0); i < std::min(first + count, slots_); ++i)
       events_[static_cast<std::size_t>(kind)][static_cast<std::size_t>(i)] += amount;
   }
+}
 
-  for (const Lot& lot : split_lots(h)) {
-    if (lot_count_ == kMaxLots) break;
-    lots_[static_cast<std::size_t>(lot_count_++)] =
-        SimLot{lot.value, lot.basis, lot.er, lot.short_term, lot.old, lot.nostep};
-  }
-
+// Each person's birth time, benefit and distribution ages and retirement
+// year, and how many share the marketplace premium.
+void Sim::set_people() {
   pre65_ = 0;
   for (int k = 0; k < people_; ++k) {
     const auto s = static_cast<std::size_t>(k);
-    const Person& p = h.people[s];
+    const Person& p = h_.people[s];
     birth_time_[s] = p.birth_year + (p.birth_month - 0.5) / 12;
     fra_[s] = full_retirement_months(p.birth_year);
     sfra_[s] = full_retirement_months(p.birth_year - 2);
@@ -373,12 +391,12 @@ std::optional<double> Sim::ceiling_line(int i, bool joint, double metric) const 
 
 double Sim::capped_unwind(int i, const St& st, const YearIn& in, const Plan& plan,
                           const Deaths& deaths) const {
-  const double P = price_[static_cast<std::size_t>(i)];
+  const double price = price_[static_cast<std::size_t>(i)];
   double old_value = 0;
   for (int l = 0; l < st.lot_count; ++l)
     if (st.lots[static_cast<std::size_t>(l)].old)
       old_value += st.lots[static_cast<std::size_t>(l)].value;
-  const double wanted = std::min(in.unwind, old_value / P);
+  const double wanted = std::min(in.unwind, old_value / price);
   if (wanted <= 1.0) return 0;
   const auto metric_with = [&](double unwind) {
     St trial = st;
@@ -390,24 +408,27 @@ double Sim::capped_unwind(int i, const St& st, const YearIn& in, const Plan& pla
   YearIn none = in;
   none.unwind = 0;
   const Probe zero = year(i, trial, none, plan, deaths, nullptr);
-  double m0 = unwind_metric(zero);
-  const std::optional<double> line = ceiling_line(i, zero.joint, m0);
+  double metric_under = unwind_metric(zero);
+  const std::optional<double> line = ceiling_line(i, zero.joint, metric_under);
   if (!line) return wanted;
-  if (m0 >= *line) return 0;
-  double m1 = metric_with(wanted);
-  if (!(m1 > *line)) return wanted;
+  if (metric_under >= *line) return 0;
+  double metric_over = metric_with(wanted);
+  if (!(metric_over > *line)) return wanted;
   // Secant steps between the last amounts under and over the line.
   double lower = 0, upper = wanted;
   for (int trial_count = 0; trial_count < 8 && upper - lower >= 25; ++trial_count) {
-    const double fraction = m1 > m0 ? std::clamp((*line - m0) / (m1 - m0), 0.02, 0.98) : 0.5;
+    const double fraction =
+        metric_over > metric_under
+            ? std::clamp((*line - metric_under) / (metric_over - metric_under), 0.02, 0.98)
+            : 0.5;
     const double next = lower + (upper - lower) * fraction;
-    const double m = metric_with(next);
-    if (m <= *line) {
+    const double metric = metric_with(next);
+    if (metric <= *line) {
       lower = next;
-      m0 = m;
+      metric_under = metric;
     } else {
       upper = next;
-      m1 = m;
+      metric_over = metric;
     }
   }
   return std::floor(lower);

@@ -308,6 +308,12 @@ public:
 private:
   friend class SimYear;
 
+  void set_rates(const MarketPath* path);
+  void set_laws();
+  void set_states();
+  void set_events();
+  void set_people();
+
   double claim_time(int k, const Plan& plan) const;
   double unwind_metric(const Probe& probe) const;
   // The largest draw up to `draw` that keeps guard `code`, or 0.

@@ -38,7 +38,7 @@ Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, co
 
   // The return figures that do not depend on the funding.
   const YearContext::Earnings& earn = c_.earnings;
-  const double P = c_.price;
+  const double price = c_.price;
   fi.wages = earn.wages[0] + earn.wages[1] - earn.pretax_deferral[0] - earn.pretax_deferral[1] -
              earn.hsa[0] - earn.hsa[1];
   fi.taxable_interest = c_.income.interest;
@@ -53,9 +53,9 @@ Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, co
   fi.st_carry = st.st_carry;
   fi.lt_carry = st.lt_carry;
   fi.other_income = c_.property.net_rent + c_.needs.income_events;
-  fi.mortgage = h_.opts.mortgage * P;
+  fi.mortgage = h_.opts.mortgage * price;
   fi.charity = c_.charity.cash_gifts;
-  fi.medical = h_.opts.medical * P;
+  fi.medical = h_.opts.medical * price;
   fi.seniors = static_cast<std::uint32_t>((c_.alive[0] && c_.whole_age[0] > 64) +
                                           (c_.alive[1] && c_.whole_age[1] > 64));
   fi.joint = c_.joint;

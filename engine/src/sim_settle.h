@@ -19,9 +19,9 @@ public:
 
   // What the final pass leaves.
   std::array<double, kMaxLots> sale{};
-  std::array<double, 2> extra{};        // pre-tax withdrawals beyond the plan
-  std::array<double, 2> converted{};    // planned draws not spent, moved to Roth
-  std::array<double, 2> spent_each{};   // planned draws spent
+  std::array<double, 2> extra{};      // pre-tax withdrawals beyond the plan
+  std::array<double, 2> converted{};  // planned draws not spent, moved to Roth
+  std::array<double, 2> spent_each{}; // planned draws spent
   std::array<double, kMaxInherited> inherited_extra{};
   double from_required = 0, from_cash = 0, from_planned = 0, from_roth = 0;
   double shortfall = 0, surplus = 0;

@@ -136,23 +136,23 @@ void SimYear::open_row() {
 // Wages until retirement, the deferrals taken from them, and payroll taxes.
 void SimYear::earnings() {
   YearContext::Earnings& e = c_.earnings;
-  const double P = c_.price;
+  const double price = c_.price;
   for (int k = 0; k < c_.people; ++k) {
     const auto s = static_cast<std::size_t>(k);
     const Person& p = h_.people[s];
     if (!c_.alive[s] || !(p.wages > 0) || !(p.retire_age > c_.age[s])) continue;
     const double worked = 1 - clamp01(c_.age[s] + 1 - p.retire_age); // share of the year
-    e.wages[s] = p.wages * P * worked;
-    const double deferral = std::min(e.wages[s], (p.k401 + p.k457) * P * worked);
+    e.wages[s] = p.wages * price * worked;
+    const double deferral = std::min(e.wages[s], (p.k401 + p.k457) * price * worked);
     e.pretax_deferral[s] = deferral;
-    if (c_.year >= 2026 && c_.whole_age[s] >= 50 && p.wages * P > law_.roth_catchup_wages)
+    if (c_.year >= 2026 && c_.whole_age[s] >= 50 && p.wages * price > law_.roth_catchup_wages)
       e.pretax_deferral[s] =
-          std::min(deferral, std::min(p.k401 * P * worked, law_.deferral_base) +
-                                 std::min(p.k457 * P * worked, law_.deferral_base));
+          std::min(deferral, std::min(p.k401 * price * worked, law_.deferral_base) +
+                                 std::min(p.k457 * price * worked, law_.deferral_base));
     e.roth_deferral[s] = deferral - e.pretax_deferral[s];
-    e.hsa[s] = std::min(p.hsa * P * worked, e.wages[s] - deferral);
-    e.payroll += 0.0145 * (e.wages[s] - e.hsa[s]) +
-                 0.062 * std::min(e.wages[s] - e.hsa[s], law_.wage_base);
+    e.hsa[s] = std::min(p.hsa * price * worked, e.wages[s] - deferral);
+    e.payroll +=
+        0.0145 * (e.wages[s] - e.hsa[s]) + 0.062 * std::min(e.wages[s] - e.hsa[s], law_.wage_base);
     e.take_home += e.wages[s] - deferral - e.hsa[s];
   }
 }
@@ -181,12 +181,12 @@ double SimYear::own_benefit(int k, double claim) const {
   const auto s = static_cast<std::size_t>(k);
   const Person& p = h_.people[s];
   if (p.ss_now > 0) return p.ss_now * 12 * c_.price;
-  const double b = sim_.birth_time_[s];
+  const double birth = sim_.birth_time_[s];
   const double fra = sim_.fra_[s];
-  double m = std::clamp(round_half_away((claim - b) * 12), 744.0, 840.0);
-  if (b + fra / 12 <= c_.year && st_.withheld[s] > 0)
-    m = round_half_away(std::min(m + st_.withheld[s], fra));
-  return clamp01(c_.year + 1 - claim) * c_.price * p.pia * own_factor(m, fra) * 12;
+  double months = std::clamp(round_half_away((claim - birth) * 12), 744.0, 840.0);
+  if (birth + fra / 12 <= c_.year && st_.withheld[s] > 0)
+    months = round_half_away(std::min(months + st_.withheld[s], fra));
+  return clamp01(c_.year + 1 - claim) * c_.price * p.pia * own_factor(months, fra) * 12;
 }
 
 // Half the living spouse's full benefit beyond the person's own, from when
@@ -199,10 +199,10 @@ double SimYear::spousal_benefit(int k, double claim) const {
   if (p.ss_now > 0 || !c_.alive[sj]) return 0;
   const double excess = 0.5 * other.pia - p.pia;
   if (!(excess > 0)) return 0;
-  const double b = sim_.birth_time_[s];
+  const double birth = sim_.birth_time_[s];
   const double other_claim = other.ss_now > 0 ? -INFINITY : sim_.claim_time(1 - k, plan_);
   const double begins = std::max(claim, other_claim);
-  const double months = std::max(round_half_away((begins - b) * 12), 744.0);
+  const double months = std::max(round_half_away((begins - birth) * 12), 744.0);
   return clamp01(c_.year + 1 - begins) * c_.price * excess * 12 *
          spousal_factor(months, sim_.fra_[s]);
 }
@@ -213,29 +213,32 @@ double SimYear::survivor_benefit(int k, std::int32_t death) const {
   const int j = 1 - k;
   const auto sj = static_cast<std::size_t>(j);
   const Person& other = h_.people[sj];
-  const double b = sim_.birth_time_[s];
-  const double bj = sim_.birth_time_[sj];
-  const double fra_j = sim_.fra_[sj];
+  const double birth = sim_.birth_time_[s];
+  const double their_birth = sim_.birth_time_[sj];
+  const double their_fra = sim_.fra_[sj];
   const double their_claim = sim_.claim_time(j, plan_);
   double base = 0;
   if (other.ss_now > 0) {
     base = other.ss_now;
   } else if (their_claim <= death + 1) {
-    const double mj = std::clamp(round_half_away((their_claim - bj) * 12), 744.0, 840.0);
-    base = other.pia * own_factor(mj, fra_j);
-    if (mj < fra_j) base = std::max(base, kSurvivorFloor * other.pia);
+    const double their_months =
+        std::clamp(round_half_away((their_claim - their_birth) * 12), 744.0, 840.0);
+    base = other.pia * own_factor(their_months, their_fra);
+    if (their_months < their_fra) base = std::max(base, kSurvivorFloor * other.pia);
   } else {
-    const double md = round_half_away((death + 1 - bj) * 12);
-    base = md <= fra_j ? other.pia
-                       : other.pia * (1 + (std::min(md, 840.0) - fra_j) * (2.0 / 3.0) / 100);
+    const double months_at_death = round_half_away((death + 1 - their_birth) * 12);
+    base =
+        months_at_death <= their_fra
+            ? other.pia
+            : other.pia * (1 + (std::min(months_at_death, 840.0) - their_fra) * (2.0 / 3.0) / 100);
   }
-  const double begins = std::max(static_cast<double>(death + 1), b + kSurvivorFirstAge);
-  const double months = round_half_away((begins - b) * 12);
+  const double begins = std::max(static_cast<double>(death + 1), birth + kSurvivorFirstAge);
+  const double months = round_half_away((begins - birth) * 12);
   const double sfra = sim_.sfra_[s];
-  const double factor =
-      months < sfra ? 1 - kSurvivorMaxCut * (sfra - std::max(months, kSurvivorFirstMonths)) /
-                              (sfra - kSurvivorFirstMonths)
-                    : 1;
+  const double factor = months < sfra ? 1 - kSurvivorMaxCut *
+                                                (sfra - std::max(months, kSurvivorFirstMonths)) /
+                                                (sfra - kSurvivorFirstMonths)
+                                      : 1;
   return clamp01(c_.year + 1 - begins) * c_.price * base * 12 * factor;
 }
 
@@ -262,21 +265,21 @@ void SimYear::pensions() {
   for (const Pension& pen : h_.pensions) {
     const auto owner = static_cast<std::size_t>(std::min<int>(static_cast<int>(pen.owner), n - 1));
     const double start_time = sim_.birth_time_[owner] + pen.start_age;
-    const double g = clamp01(c_.year + 1 - start_time);
-    if (g == 0) continue;
+    const double share = clamp01(c_.year + 1 - start_time);
+    if (share == 0) continue;
     const double since = c_.year - start_time; // whole years of raises, from the first full year
     const double raises = since > 0 ? static_cast<double>(static_cast<std::int64_t>(since)) : 0;
-    const double amount = pen.amount * std::pow(1 + pen.cola, raises) * g;
+    const double amount = pen.amount * std::pow(1 + pen.cola, raises) * share;
     int to = -1;
     double received = 0;
     if (c_.alive[owner]) {
       to = static_cast<int>(owner);
       received = amount;
       if (pen.supplement > 0) {
-        const double before62 = std::max(g - clamp01(c_.age[owner] + 1 - 62), 0.0);
-        const double sup = std::max(0.0, before62 * pen.supplement -
-                                             0.5 * std::max(0.0, c_.earnings.wages[owner] -
-                                                                     law_.et_low));
+        const double before62 = std::max(share - clamp01(c_.age[owner] + 1 - 62), 0.0);
+        const double sup =
+            std::max(0.0, before62 * pen.supplement -
+                              0.5 * std::max(0.0, c_.earnings.wages[owner] - law_.et_low));
         received += sup;
         out.supplements += sup;
       }
@@ -332,8 +335,7 @@ void SimYear::property() {
 void SimYear::portfolio_income() {
   YearContext::PortfolioIncome& out = c_.income;
   double yield = 0;
-  for (int l = 0; l < st_.lot_count; ++l)
-    yield += pos(st_.lots[static_cast<std::size_t>(l)].value);
+  for (int l = 0; l < st_.lot_count; ++l) yield += pos(st_.lots[static_cast<std::size_t>(l)].value);
   yield *= h_.assume.yield;
   out.yield = yield;
   out.muni = std::min(h_.muni * c_.price, yield);
@@ -464,8 +466,8 @@ void SimYear::planned_draws() {
   for (int k = 0; k < n; ++k) {
     const auto s = static_cast<std::size_t>(k);
     const Person& p = h_.people[s];
-    const bool separated = p.wages > 0 && p.retire_age >= (p.public_safety ? 50 : 55) &&
-                           c_.age[s] >= p.retire_age - 1;
+    const bool separated =
+        p.wages > 0 && p.retire_age >= (p.public_safety ? 50 : 55) && c_.age[s] >= p.retire_age - 1;
     out.penalized[s] = c_.alive[s] && c_.age[s] + 0.5 < 59.5 && !separated;
     out.basis_ratio[s] = st_.pretax[s] > 0 ? clamp01(st_.basis[s] / st_.pretax[s]) : 0;
   }
@@ -503,24 +505,23 @@ void SimYear::coverage() {
   for (int k = 0; k < c_.people; ++k) {
     const auto s = static_cast<std::size_t>(k);
     if (!c_.alive[s]) continue;
-    const double q = clamp01(c_.age[s] + 1 - 65);
-    const double months = 12 * q;
-    out.medicare_years += q;
+    const double medicare_share = clamp01(c_.age[s] + 1 - 65);
+    const double months = 12 * medicare_share;
+    out.medicare_years += medicare_share;
     out.surcharges += (law_.irmaa_b[tier] + law_.irmaa_d[tier]) * months;
     out.medicare +=
         (law_.part_b + health_index * (health.medigap_month + health.part_d_month)) * months;
     const Person& p = h_.people[s];
-    for (int m = 0; m < 12; ++m) {
-      const double age = c_.age[s] + (m + 0.5) / 12;
+    for (int month = 0; month < 12; ++month) {
+      const double age = c_.age[s] + (month + 0.5) / 12;
       const bool working = p.wages > 0 && age < p.retire_age;
       if (age >= 65 || working) continue;
       if (health.cover == Pre65Cover::Employer) {
         out.employer += health_index * health.employer_month / sim_.pre65_;
       } else {
-        out.aca_months[static_cast<std::size_t>(m)] +=
-            health.aca_month > 0
-                ? health_index * health.aca_month / sim_.pre65_
-                : health_index * 625 * aca_age_factor(c_.whole_age[s]) / 1.278;
+        out.aca_months[static_cast<std::size_t>(month)] +=
+            health.aca_month > 0 ? health_index * health.aca_month / sim_.pre65_
+                                 : health_index * 625 * aca_age_factor(c_.whole_age[s]) / 1.278;
         out.any_aca_month = true;
       }
     }
@@ -533,11 +534,11 @@ void SimYear::coverage() {
 void SimYear::needs() {
   YearContext::Needs& out = c_.needs;
   const auto slot = static_cast<std::size_t>(c_.slot);
-  const double P = c_.price;
-  out.spending = h_.spend_month * 12 * P;
-  out.expense = sim_.events_[kExpense][slot] * P;
-  out.inflow = sim_.events_[kInflow][slot] * P;
-  out.income_events = sim_.events_[kIncome][slot] * P;
+  const double price = c_.price;
+  out.spending = h_.spend_month * 12 * price;
+  out.expense = sim_.events_[kExpense][slot] * price;
+  out.inflow = sim_.events_[kInflow][slot] * price;
+  out.income_events = sim_.events_[kIncome][slot] * price;
   const YearContext::Coverage& cover = c_.coverage;
   const double outflows = out.spending + out.expense + c_.charity.cash_gifts + cover.medicare +
                           cover.surcharges + c_.earnings.payroll + cover.employer;

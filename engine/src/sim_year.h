@@ -76,8 +76,8 @@ struct YearContext {
 
   struct Draws {
     std::array<double, 2> required{}, planned{}, spendable_each{};
-    double spendable = 0;      // planned draws less charitable distributions
-    double required_money = 0; // the part of that the required distributions force
+    double spendable = 0;            // planned draws less charitable distributions
+    double required_money = 0;       // the part of that the required distributions force
     std::array<bool, 2> penalized{}; // under 59½ and not separated from service
     std::array<double, 2> basis_ratio{};
   } draws;
@@ -95,12 +95,12 @@ struct YearContext {
 
   struct Needs {
     double spending = 0, expense = 0, inflow = 0, income_events = 0;
-    double before_tax = 0; // outflows less inflows, before the year's taxes
+    double before_tax = 0;                 // outflows less inflows, before the year's taxes
     std::array<int, kMaxLots> lot_order{}; // lots in the order they are sold for spending
   } needs;
 
   struct Balances {
-    double kept = 0; // money left over, saved
+    double kept = 0;      // money left over, saved
     double shortfall = 0; // spending left unfunded, the year's dollars
     double sold = 0;
     double fees = 0;
