@@ -23,9 +23,6 @@ constexpr double kHarvestRoom = 100;
 
 Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, const Plan& plan)
     : h_(sim.household()), law_(sim.law(year.slot)), c_(year), st_(st), plan_(plan) {
-  const bool state_cliff = exclusion_limits(c_.state).count > 0;
-  guess = c_.coverage.any_aca_month || state_cliff ? 0 : pos(st.tax_guess);
-
   for (int l = 0; l < st.lot_count; ++l)
     gain_[static_cast<std::size_t>(l)] = gain_fraction(st.lots[static_cast<std::size_t>(l)]);
   for (int k = 0; k < c_.people; ++k)
@@ -71,6 +68,10 @@ Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, co
 }
 
 [[gnu::flatten]] void Settlement::settle() {
+  // Last year's taxes make the first guess, except where a cliff (the
+  // marketplace credit's or a state exclusion's) can make it overshoot.
+  const bool state_cliff = exclusion_limits(c_.state).count > 0;
+  guess = c_.coverage.any_aca_month || state_cliff ? 0 : pos(st_.tax_guess);
   converge();
   if (plan_.harvest && harvest_gains()) converge();
 }
