@@ -158,7 +158,7 @@ private:
 };
 
 double Mapper::surcharge(int t, const Probe& p) const {
-  const Law& later = sim_.law_at(t + 2);
+  const Law& later = sim_.irmaa_law(t);
   const int tier = irmaa_tier(p.magi, later.irmaa_thr[p.joint ? 1 : 0]);
   const double people = sim_.medicare_people(deaths_, sim_.start() + t + 2);
   const auto s = static_cast<std::size_t>(tier);
@@ -220,7 +220,7 @@ void Mapper::add_walls(int t, Map& map) const {
     return std::optional<std::size_t>();
   };
 
-  const Law& later = sim_.law_at(t + 2);
+  const Law& later = sim_.irmaa_law(t);
   const auto& thresholds = later.irmaa_thr[first.p.joint ? 1 : 0];
   const bool on_medicare = sim_.medicare_people(deaths_, map.medicare_year) > 0;
   for (std::size_t q = 0; q < thresholds.size() && on_medicare; ++q) {
@@ -244,7 +244,7 @@ void Mapper::add_walls(int t, Map& map) const {
   }
 
   if (!(first.p.net_premium > 0)) return;
-  const double line = 4 * sim_.law_at(t).fpl[first.p.joint ? 1 : 0];
+  const double line = aca_cliff_line(sim_.law_at(t), first.p.joint);
   const auto under = [&](const Probe& p) { return p.aca_magi <= line; };
   const auto pair = first_pair(under);
   if (!pair) return;

@@ -84,7 +84,7 @@ std::vector<Ceiling> ceilings(const Sim& sim, const YearOut& row, std::int32_t h
     add("bracket", std::string("Top of the ") + kTops[b] + " bracket",
         law.tops[static_cast<std::size_t>(status)][b + 1], row.ti);
   if (heir_age + 2 >= 64) {
-    const auto& thresholds = sim.law_at(row.t + 2).irmaa_thr[static_cast<std::size_t>(status)];
+    const auto& thresholds = sim.irmaa_law(row.t).irmaa_thr[static_cast<std::size_t>(status)];
     if (row.magi < thresholds[4]) {
       std::size_t k = 0;
       while (row.magi > thresholds[k]) ++k;
@@ -98,8 +98,8 @@ std::vector<Ceiling> ceilings(const Sim& sim, const YearOut& row, std::int32_t h
     add("niit", "3.8% investment surtax line", law.niit_thr[static_cast<std::size_t>(status)],
         row.agi);
   if (row.aca_premium > 0)
-    add("aca", "Marketplace subsidy line (400% of poverty)",
-        4 * law.fpl[static_cast<std::size_t>(status)], row.aca_magi);
+    add("aca", "Marketplace subsidy line (400% of poverty)", aca_cliff_line(law, row.joint),
+        row.aca_magi);
   std::stable_sort(out.begin(), out.end(),
                    [](const Ceiling& a, const Ceiling& b) { return a.take < b.take; });
   return out;

@@ -145,14 +145,15 @@ void SimYear::earnings() {
     e.wages[s] = p.wages * price * worked;
     const double deferral = std::min(e.wages[s], (p.k401 + p.k457) * price * worked);
     e.pretax_deferral[s] = deferral;
-    if (c_.year >= 2026 && c_.whole_age[s] >= 50 && p.wages * price > law_.roth_catchup_wages)
+    if (c_.year >= kRothCatchupStart && c_.whole_age[s] >= 50 &&
+        p.wages * price > law_.roth_catchup_wages)
       e.pretax_deferral[s] =
           std::min(deferral, std::min(p.k401 * price * worked, law_.deferral_base) +
                                  std::min(p.k457 * price * worked, law_.deferral_base));
     e.roth_deferral[s] = deferral - e.pretax_deferral[s];
     e.hsa[s] = std::min(p.hsa * price * worked, e.wages[s] - deferral);
-    e.payroll +=
-        0.0145 * (e.wages[s] - e.hsa[s]) + 0.062 * std::min(e.wages[s] - e.hsa[s], law_.wage_base);
+    e.payroll += kMedicareTaxRate * (e.wages[s] - e.hsa[s]) +
+                 kSocialSecurityTaxRate * std::min(e.wages[s] - e.hsa[s], law_.wage_base);
     e.take_home += e.wages[s] - deferral - e.hsa[s];
   }
 }
@@ -364,9 +365,9 @@ void SimYear::inherited_distributions() {
     const double balance = st_.inherited[j];
     if (!(balance > 0)) continue;
     const int since = c_.year - acct.death_year;
-    if (since > 9) {
+    if (since >= kInheritedYears) {
       out.inherited_req[j] = balance;
-    } else if (acct.after_rbd && c_.year >= 2025 && since >= 1 && !acct.roth) {
+    } else if (acct.after_rbd && c_.year >= kInheritedAnnualStart && since >= 1 && !acct.roth) {
       const double life = single_life(acct.death_year + 1 -
                                       h_.people[static_cast<std::size_t>(out.heir[j])].birth_year);
       out.inherited_req[j] = std::min(balance, balance / std::max(life - (since - 1), 1.0));
@@ -432,7 +433,7 @@ void SimYear::charity() {
   double left = out.giving;
   for (int o = 0; o < n; ++o) {
     const auto s = static_cast<std::size_t>(o == 0 ? first : 1 - first);
-    if (!c_.alive[s] || !(c_.age[s] + 1 >= 70.5)) continue;
+    if (!c_.alive[s] || !(c_.age[s] + 1 >= kQcdAge)) continue;
     out.qcd[s] = pos(std::min({left, law_.qcd, st_.pretax[s]}));
     left -= out.qcd[s];
   }

@@ -31,7 +31,7 @@ std::optional<Forms> year_forms(const Household& h, const Plan& plan, std::int32
   forms.state_code = state.code;
   forms.state_name = state.name;
 
-  const Law& later = sim.law_at(i + 2);
+  const Law& later = sim.irmaa_law(i);
   forms.medicare_year = year + 2;
   forms.medicare_thresholds = later.irmaa_thr[row.joint ? 1 : 0];
   forms.medicare_on = sim.medicare_people(deaths, forms.medicare_year) > 0;
