@@ -166,8 +166,9 @@ async function chromiumRuntime(o) {
       timeout: o.timeout * 1000,
     });
     const page = await browser.newPage();
+    // Before the page's own scripts, and outside its policy.
+    await page.addInitScript({ path: driverPath });
     await page.goto(address, { timeout: o.timeout * 1000 });
-    await page.evaluate(readFileSync(driverPath, 'utf8'));
     return {
       label: `Chromium ${browser.version().split('.')[0]} (worker)`,
       run: (message) =>
@@ -203,6 +204,7 @@ function windowRuntime(o, extraEnv) {
   for (const folder of ['open', 'staging', 'saved', 'run'].map((f) => join(out, f)).concat(home))
     mkdirSync(folder, { recursive: true, mode: 0o700 });
   const log = join(out, 'host.log');
+  const logged = openSync(log, 'w');
   const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', 'dbus-run-session', '--', host], {
     env: {
       ...process.env,
@@ -216,7 +218,7 @@ function windowRuntime(o, extraEnv) {
       NO_AT_BRIDGE: '1',
       ...extraEnv,
     },
-    stdio: ['ignore', openSync(log, 'w'), openSync(log, 'a')],
+    stdio: ['ignore', logged, logged],
     detached: true,
   });
   let exited = null;
