@@ -1,6 +1,7 @@
 // The page side of scripts/bench-runtimes.mjs: runs lane messages in a worker
 // started from the page's own worker.js with the page's build tag, as the
-// page's lanes start theirs, and answers {id, ok, out, ms} as the worker does.
+// page's lanes start theirs, and answers {id, ok, sha256, ms}: the worker's
+// answer with its text as a digest.
 // A message with `fresh` set is answered by a new worker, and the answer
 // carries `start_ms`: from creating the worker to its answer, less the
 // engine's time. In headless Chromium the benchmark calls
@@ -42,14 +43,22 @@
     current().postMessage(message);
   });
 
+  // The answer's text goes back as its SHA-256 (hex), which is all the
+  // benchmark compares: a plan is hundreds of kilobytes.
+  async function digested({ out, ...answer }) {
+    if (typeof out !== "string") return answer;
+    const hash = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(out));
+    return { ...answer, sha256: [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, "0")).join("") };
+  }
+
   async function run({ fresh, ...message }) {
-    if (!fresh) return post(message);
+    if (!fresh) return digested(await post(message));
     if (worker) worker.terminate();
     worker = null;
     failAll("the worker was replaced");
     const created = performance.now();
     const answer = await post(message);
-    return { ...answer, start_ms: performance.now() - created - (answer.ms || 0) };
+    return digested({ ...answer, start_ms: performance.now() - created - (answer.ms || 0) });
   }
   window.kestrovaBench = { run };
 
@@ -64,7 +73,7 @@
       next = null;
     }
     if (!next || next[0] === answered) {
-      setTimeout(() => poll(host), 20);
+      setTimeout(() => poll(host), 50);
       return;
     }
     const [name, text] = next;

@@ -81,9 +81,16 @@ function within(seconds, what, promise) {
 
 const people = (household) => household.people.map((p) => p && p.name).filter(Boolean).join(' and ');
 
+// The samples in the order of the issue's tables, any others after them.
+const samples = Object.entries(households).sort(([a], [b]) => order(a) - order(b));
+function order(name) {
+  const at = ['tom', 'ken', 'ruth'].indexOf(name);
+  return at < 0 ? Number.MAX_SAFE_INTEGER : at;
+}
+
 function requests() {
   return ['full', 'quick'].flatMap((effort) =>
-    Object.entries(households).map(([name, household]) => ({
+    samples.map(([name, household]) => ({
       label: `${people(household) || name}, ${effort}`,
       message: { method: 'plan', input: JSON.stringify({ household, effort }) },
     })));
@@ -284,7 +291,8 @@ function nanosecondsPerYear() {
     stdio: ['ignore', 'pipe', 'ignore'],
   }));
   return report.benchmarks
-    .map((b) => `${people(households[b.name.split('/').pop()]) || b.name} ${Math.round(b.ns_per_year).toLocaleString('en-US')}`)
+    // The counter is a rate inverted: seconds per year.
+    .map((b) => `${people(households[b.name.split('/').pop()]) || b.name} ${Math.round(b.ns_per_year * 1e9).toLocaleString('en-US')}`)
     .join(', ');
 }
 
@@ -330,7 +338,7 @@ async function main() {
       for (const [q, row] of rows.entries()) {
         for (let r = 0; r < runtimes.length; r++) {
           const answer = await ask(r, row.message);
-          answers[q].add(digest(answer.out));
+          answers[q].add(answer.sha256 ?? digest(answer.out));
           if (run > 0) times[q][r].push(answer.ms);
         }
       }
