@@ -2,8 +2,6 @@
 
 #include <libsoup/soup.h>
 
-#include <utility>
-
 #include "mime.h"
 
 namespace kestrova::host {
@@ -102,22 +100,9 @@ gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpoin
   return TRUE;
 }
 
-// JavaScriptCore's inlining limits for WebAssembly, raised for the web
-// process: the engine's simulated year is larger than the default caller
-// limit, so nothing was inlined into it. These are JavaScriptCore's internal
-// tuning options, read from the environment when the web process starts; the
-// test host_jsc_options shows they still take effect. A value already in the
-// environment is left alone, so a run can measure others.
-constexpr std::pair<const char*, const char*> kWebProcessTuning[] = {
-    {"JSC_maximumWasmCallerSizeForInlining", "40000"},
-    {"JSC_maximumWasmCalleeSizeForInlining", "400"},
-};
-
 } // namespace
 
 std::unique_ptr<Shell> make_shell(std::string& error) {
-  // Before GTK or WebKit start any thread, and before the web process starts.
-  for (const auto& [name, value] : kWebProcessTuning) g_setenv(name, value, FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     error = "there is no display to open the window on (DISPLAY is not set or not reachable)";
     return nullptr;
