@@ -113,8 +113,10 @@ std::unique_ptr<Shell> make_shell(std::string& error) {
 GtkShell::GtkShell() { g_set_prgname("kestrova"); }
 
 GtkShell::~GtkShell() {
-  for (PendingCall& call : calls_) webkit_script_message_reply_unref(call.reply);
-  if (js_) g_object_unref(js_);
+  for (PendingCall& call : calls_) {
+    webkit_script_message_reply_unref(call.reply);
+    g_object_unref(call.context);
+  }
 }
 
 std::string GtkShell::run(const AppContext& context, Commands& commands) {
@@ -229,17 +231,22 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* message,
   auto* shell = static_cast<GtkShell*>(self);
   // The reply outlives this handler when a dialog is open or calls queue up.
   webkit_script_message_reply_ref(reply);
+  // Answers are made in the message's own context: a value of another
+  // JavaScriptCore machine handed to the reply corrupted the heap after a few
+  // hundred answers holding strings.
+  JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   char* text = jsc_value_to_json(message, 0);
   const std::string_view sent = text ? text : "";
   // Nothing larger than the largest command is parsed.
   json call = sent.size() <= kMaxCommandBytes ? json::parse(sent, nullptr, false) : json();
   g_free(text);
   if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
-    shell->reply(reply, CommandResult::failure("The page sent a command the app couldn't read."));
+    shell->reply(reply, context,
+                 CommandResult::failure("The page sent a command the app couldn't read."));
     return TRUE;
   }
   shell->calls_.push_back(
-      {call["command"].get<std::string>(), call.value("args", json::object()), reply});
+      {call["command"].get<std::string>(), call.value("args", json::object()), reply, context});
   shell->answer_calls();
   return TRUE;
 }
@@ -252,20 +259,21 @@ void GtkShell::answer_calls() {
   while (!calls_.empty()) {
     PendingCall call = std::move(calls_.front());
     calls_.pop_front();
-    reply(call.reply, commands_->run(call.command, call.args));
+    reply(call.reply, call.context, commands_->run(call.command, call.args));
   }
   answering_ = false;
 }
 
-void GtkShell::reply(WebKitScriptMessageReply* reply, const CommandResult& result) {
-  if (!js_) js_ = jsc_context_new();
+void GtkShell::reply(WebKitScriptMessageReply* reply, JSCContext* context,
+                     const CommandResult& result) {
   const json answer = result.ok ? json{{"ok", true}, {"value", result.value}}
                                 : json{{"ok", false}, {"error", result.error}};
   const std::string text = answer.dump(-1, ' ', false, json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(js_, text.c_str());
+  JSCValue* value = jsc_value_new_from_json(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(reply);
+  g_object_unref(context);
 }
 
 // Only the app's own pages load in the window. A link the user clicks to the

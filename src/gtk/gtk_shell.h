@@ -44,6 +44,7 @@ private:
     std::string command;
     nlohmann::json args;
     WebKitScriptMessageReply* reply;
+    JSCContext* context; // the message's, where its answer is made
   };
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -58,13 +59,13 @@ private:
 
   void serve(WebKitURISchemeRequest* request);
   void answer_calls();
-  void reply(WebKitScriptMessageReply* reply, const CommandResult& result);
+  // Answers a call and lets go of its reply and context.
+  void reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result);
 
   const AppContext* context_ = nullptr;
   Commands* commands_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  JSCContext* js_ = nullptr; // made on the first reply, after the first load
   std::deque<PendingCall> calls_;
   bool answering_ = false;
   std::vector<std::string> dragged_; // paths offered by the current drag

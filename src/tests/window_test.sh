@@ -9,6 +9,7 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out/open" "$out/home"
 printf 'sealed text \xc3\xa9\n' >"$out/open/plan.selvane"
+printf 'row\n%.0s' {1..500} >"$out/open/rows.selvane"
 export KESTROVA_TEST_OUT=$out HOME=$out/home XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache \
   XDG_CONFIG_HOME=$out/home/config XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
