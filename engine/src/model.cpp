@@ -37,6 +37,14 @@ void keep_first(std::vector<T>& xs, std::size_t n) {
 
 bool positive(double x) { return std::isfinite(x) && x > 0; }
 
+UnwindCeiling unwind_ceiling(const std::string& text) {
+  if (text == "0") return UnwindCeiling::Zero;
+  if (text == "15") return UnwindCeiling::Fifteen;
+  if (text == "niit") return UnwindCeiling::Niit;
+  if (text == "irmaa") return UnwindCeiling::Irmaa;
+  return UnwindCeiling::None;
+}
+
 void clean_person(Person& p, std::int32_t start) {
   p.birth_year = clamp_int(p.birth_year, start - 100, start - 18);
   if (p.birth_month == 0) p.birth_month = 1;
@@ -70,6 +78,7 @@ void clean_pension(Pension& p, std::uint32_t last_owner) {
     p.is_public = true;
   else
     p.system.clear();
+  p.federal_system = p.system == "fers" || p.system == "csrs" || p.system == "military";
 }
 
 void clean_property(Property& p, std::uint32_t last_owner, std::int32_t start) {
@@ -128,7 +137,7 @@ void clean(Household& h) {
   h.state_override.rate = clamp(h.state_override.rate, 0, 0.20);
 
   std::erase_if(h.inherited, [](const Inherited& a) { return !positive(a.balance); });
-  keep_first(h.inherited, 3);
+  keep_first(h.inherited, kMaxInherited);
   for (Inherited& a : h.inherited) {
     a.owner = std::min(a.owner, last_owner);
     a.balance = std::min(a.balance, kMaxBalance);
@@ -139,8 +148,8 @@ void clean(Household& h) {
   adv.fee = clamp(adv.fee, 0, 0.05, 0.01);
   adv.er_old = clamp(adv.er_old, 0, 0.05, 0.0055);
   adv.er_new = clamp(adv.er_new, 0, 0.05, 0.0005);
-  if (adv.ceiling != "0" && adv.ceiling != "15" && adv.ceiling != "niit" && adv.ceiling != "irmaa")
-    adv.ceiling.clear();
+  adv.cap = unwind_ceiling(adv.ceiling);
+  if (adv.cap == UnwindCeiling::None) adv.ceiling.clear();
   adv.years = std::min<std::uint32_t>(adv.years, 10);
 
   keep_first(h.events, 40);
@@ -153,7 +162,8 @@ void clean(Household& h) {
   }
 
   Health& health = h.health;
-  if (health.pre65 != "employer") health.pre65 = "aca";
+  health.cover = health.pre65 == "employer" ? Pre65Cover::Employer : Pre65Cover::Aca;
+  if (health.cover == Pre65Cover::Aca) health.pre65 = "aca";
   health.aca_month = clamp(health.aca_month, 0, 100'000);
   health.employer_month = clamp(health.employer_month, 0, 100'000);
   health.medigap_month = clamp(health.medigap_month, 0, 10'000, 180);

@@ -3,6 +3,7 @@
 // default, the cleaning that every request applies to it, and the split of
 // the brokerage into tax lots.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,11 +79,12 @@ struct Pension {
   double cola = 0;
   double survivor = 0;
   double taxable = 0;
-  bool is_public = false; // JSON "public"
-  std::string system;     // "", "state", "fers", "csrs", "military"
-  std::string source;     // state code of the paying system; "" = state of residence
-  double supplement = 0;  // FERS annuity supplement until 62
-  bool bailey = false;    // North Carolina: vested before August 12, 1989
+  bool is_public = false;      // JSON "public"
+  std::string system;          // "", "state", "fers", "csrs", "military"
+  bool federal_system = false; // `system` is a federal one, as read by cleaning; not in the JSON
+  std::string source;          // state code of the paying system; "" = state of residence
+  double supplement = 0;       // FERS annuity supplement until 62
+  bool bailey = false;         // North Carolina: vested before August 12, 1989
 
   template <class Self, class F>
   static void fields(Self& s, F&& f) {
@@ -118,6 +120,9 @@ struct Event {
     f("label", s.label);
   }
 };
+
+// Inherited accounts the engine follows; cleaning keeps the first ones.
+inline constexpr std::size_t kMaxInherited = 3;
 
 struct Inherited {
   std::uint32_t owner = 0;
@@ -178,8 +183,12 @@ struct StateOverride {
   }
 };
 
+// Cover before Medicare.
+enum class Pre65Cover : std::uint8_t { Aca, Employer };
+
 struct Health {
-  std::string pre65 = "aca"; // "aca" or "employer"
+  std::string pre65 = "aca";          // "aca" or "employer"
+  Pre65Cover cover = Pre65Cover::Aca; // `pre65` as read by cleaning; not in the JSON
   double aca_month = 0;
   double employer_month = 0;
   double medigap_month = 180;
@@ -260,13 +269,19 @@ struct Opts {
   }
 };
 
+// The line that caps a year's unwinding of advisor-held lots, by the metric
+// it measures: taxable income against the 0% or 15% gains band, AGI against
+// the investment income tax's threshold, MAGI against the surcharge lines.
+enum class UnwindCeiling : std::uint8_t { None, Zero, Fifteen, Niit, Irmaa };
+
 struct Advisor {
   bool active = false;
   double fee = 0.01;
   double er_old = 0.0055;
   double er_new = 0.0005;
   std::uint32_t years = 0;
-  std::string ceiling; // "", "0", "15", "niit", "irmaa"
+  std::string ceiling;                     // "", "0", "15", "niit", "irmaa"
+  UnwindCeiling cap = UnwindCeiling::None; // `ceiling` as read by cleaning; not in the JSON
 
   template <class Self, class F>
   static void fields(Self& s, F&& f) {

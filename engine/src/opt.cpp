@@ -13,6 +13,35 @@ constexpr double kMargin = 0.5;
 // A round of sweeps counts as progress only above this.
 constexpr double kRoundMargin = 1.0;
 
+// Work limits: simulated years and sweeps, by effort.
+constexpr Effort kQuick{600'000, 2};
+constexpr Effort kStandard{3'000'000, 30};
+constexpr Effort kDeep{8'000'000, 12};
+constexpr Effort kCompare{900'000, 3};
+
+// A seed's unwinding before the advisor ceiling caps it: everything.
+constexpr double kSellEverything = 1e12;
+// Halvings of a seed's draw bracket; 40 reach a dollar from any balance.
+constexpr int kSeedHalvings = 40;
+
+// The candidate grid: even steps up to the largest common draw, then
+// geometric steps beyond it.
+constexpr double kGridStep = 10'000;
+constexpr double kGridEvenTop = 400'000;
+constexpr double kGridWideStart = 450'000;
+constexpr double kGridGrowth = 1.25;
+// Halvings of a grid cell to find where a line is crossed: under a dollar
+// from a 10,000 cell.
+constexpr int kCrossingHalvings = 14;
+
+// Steps of the sweep: single years, then pairs of years moving money at
+// kPairRate a year (about the assumed return).
+constexpr double kSteps[] = {8'000.0, 3'000.0, 1'000.0};
+constexpr double kPairSteps[] = {40'000.0, 15'000.0, 5'000.0};
+constexpr double kPairRate = 1.06;
+// Rounds of sweeps refine() runs at most.
+constexpr int kRefineRounds = 30;
+
 double& entry(std::vector<double>& xs, int i) { return xs[static_cast<std::size_t>(i)]; }
 
 std::vector<double>& vector_of(Plan& plan, int coord) {
@@ -31,15 +60,15 @@ bool same_amounts(const Plan& a, const Plan& b) {
 } // namespace
 
 Effort plan_effort(const std::string& effort) {
-  if (effort == "quick") return {600'000, 2};
-  if (effort == "deep") return {8'000'000, 12};
-  return {3'000'000, 30};
+  if (effort == "quick") return kQuick;
+  if (effort == "deep") return kDeep;
+  return kStandard;
 }
 
 Effort compare_effort(const std::string& effort) {
-  if (effort == "full") return {3'000'000, 30};
-  if (effort == "deep") return {8'000'000, 12};
-  return {900'000, 3};
+  if (effort == "full") return kStandard;
+  if (effort == "deep") return kDeep;
+  return kCompare;
 }
 
 Opt::Opt(const Sim& sim, std::uint64_t budget, int sweeps)
@@ -85,7 +114,7 @@ void Opt::pad(Plan& plan) const {
   pad_to(plan.unwind, years, 0.0);
 }
 
-Plan Opt::baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& claims) const {
+Plan Opt::baseline(Baseline mode, int bracket, const std::array<std::uint32_t, 2>& claims) const {
   const Household& h = sim_.household();
   const int years = sim_.years();
   Plan plan;
@@ -96,8 +125,8 @@ Plan Opt::baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& cl
   plan.unwind.assign(static_cast<std::size_t>(years), 0);
   if (h.advisor.active)
     for (int i = 0; i < std::min<int>(years, static_cast<int>(h.advisor.years)); ++i)
-      entry(plan.unwind, i) = 1e12; // sell everything; the ceiling caps it later
-  if (mode == 0) return plan;
+      entry(plan.unwind, i) = kSellEverything;
+  if (mode == Baseline::RequiredOnly) return plan;
 
   const Deaths deaths = sim_.deaths_for(Who::Both);
   St st = sim_.init();
@@ -111,7 +140,7 @@ Plan Opt::baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& cl
     // The largest draw in [0, high] whose probe stays inside `inside`.
     const auto bisect = [&](double high, auto inside) {
       double low = 0;
-      for (int t = 0; t < 40 && high - low >= 1; ++t) {
+      for (int t = 0; t < kSeedHalvings && high - low >= 1; ++t) {
         const double mid = (low + high) / 2;
         (inside(trial(mid)) ? low : high) = mid;
       }
@@ -126,9 +155,8 @@ Plan Opt::baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& cl
     const double pretax = (st.pretax[0] + st.pretax[1]) / sim_.price(i);
     if (below_line(none) && pretax > 0)
       draw = below_line(trial(pretax)) ? pretax : bisect(pretax, below_line);
-    if (mode == 2 && draw > 0) {
-      const Law& ahead = sim_.law(std::min(i + 2, sim_.slots() - 1));
-      const double medicare_line = ahead.irmaa_thr[static_cast<std::size_t>(status)][0];
+    if (mode == Baseline::FillUnderMedicare && draw > 0) {
+      const double medicare_line = sim_.irmaa_law(i).irmaa_thr[static_cast<std::size_t>(status)][0];
       const auto under = [&](const Probe& p) { return p.magi <= medicare_line; };
       if (!under(trial(draw))) draw = under(none) ? bisect(draw, under) : 0;
     }
@@ -243,8 +271,8 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
 
   // The grid, one trial year each.
   std::vector<double> grid{0};
-  for (double v = 10'000; v <= 400'000 && v < A; v += 10'000) grid.push_back(v);
-  for (double v = 450'000; v < A; v *= 1.25) grid.push_back(v);
+  for (double v = kGridStep; v <= kGridEvenTop && v < A; v += kGridStep) grid.push_back(v);
+  for (double v = kGridWideStart; v < A; v *= kGridGrowth) grid.push_back(v);
   grid.push_back(A);
   const auto run = [&](double value) {
     St copy = st;
@@ -285,19 +313,21 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   const Probe& first = probes.front();
   const auto s = static_cast<std::size_t>(first.joint ? 1 : 0);
   const Law& law = sim_.law(y);
-  const Law& ahead = sim_.law(std::min(y + 2, sim_.slots() - 1));
+  const Law& ahead = sim_.irmaa_law(y);
   std::vector<Target> targets;
   for (double top : law.tops[s]) targets.push_back({kOrdinary, top, 0});
   targets.push_back({kTaxable, law.cg0[s], 0});
   targets.push_back({kTaxable, law.cg15[s], 0});
   for (int t = 0; t < 5; ++t)
-    targets.push_back({kMagi, ahead.irmaa_thr[s][static_cast<std::size_t>(t)], t + 1});
+    targets.push_back(
+        {kMagi, ahead.irmaa_thr[s][static_cast<std::size_t>(t)], kFirstIrmaaGuard + t});
   targets.push_back({kMagi, law.niit_thr[s], 0});
   if (law.senior > 0) {
     targets.push_back({kAgi, law.senior_thr[s], 0});
     targets.push_back({kAgi, law.senior_thr[s] + law.senior / 0.06, 0});
   }
-  if (first.aca_premium > 0) targets.push_back({kAcaMagi, 4 * law.fpl[first.joint ? 1 : 0], 6});
+  if (first.aca_premium > 0)
+    targets.push_back({kAcaMagi, aca_cliff_line(law, first.joint), kAcaGuard});
   if (first.gross_ss > 0) {
     targets.push_back({kCombined, law.ss_base[s], 0});
     targets.push_back({kCombined, law.ss_adj[s], 0});
@@ -305,7 +335,7 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   }
   const ExclusionLimits& limits = exclusion_limits(sim_.state_at(y));
   for (int k = 0; k < limits.count; ++k)
-    targets.push_back({kAgi, limits.line(first.joint, k), 7 + k});
+    targets.push_back({kAgi, limits.line(first.joint, k), kFirstStateGuard + k});
 
   // Each target crossed on the grid: the largest value still below its line,
   // and for lines without a guard the first dollar over it.
@@ -316,7 +346,7 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
       ++g;
     if (g >= grid.size()) continue;
     double low = grid[g - 1], high = grid[g];
-    for (int trial = 0; trial < 14 && high - low >= 1; ++trial) {
+    for (int trial = 0; trial < kCrossingHalvings && high - low >= 1; ++trial) {
       const double mid = (low + high) / 2;
       (metric_of(t.metric, run(mid)) < t.line ? low : high) = mid;
     }
@@ -395,25 +425,25 @@ double Opt::sweep(Plan& plan, double best, int k) const {
       };
 
       // Step pass.
-      for (double step : {8'000.0, 3'000.0, 1'000.0})
+      for (double step : kSteps)
         for (int direction : {-1, 1}) {
           if (spent()) break;
           if (const auto v = moved(step, direction)) attempt(*v, guard);
         }
 
-      // Pair pass: move money between this year and the next at 6% a year.
+      // Pair pass: move money between this year and the next.
       const int next_year = y + 1;
       if (next_year < static_cast<int>(values.size()) &&
           next_year < static_cast<int>(first_states.size()) &&
           live(next_year, first_states[static_cast<std::size_t>(next_year)], c)) {
         double& next = entry(values, next_year);
-        for (double step : {40'000.0, 15'000.0, 5'000.0})
+        for (double step : kPairSteps)
           for (int direction : {-1, 1}) {
             if (spent()) break;
             const auto v = moved(step, direction);
             if (!v) continue;
             const double next0 = next;
-            next = std::max(next - 1.06 * (*v - value), 0.0);
+            next = std::max(next - kPairRate * (*v - value), 0.0);
             if (!attempt(*v, guard)) next = next0;
           }
       }
@@ -427,7 +457,7 @@ double Opt::sweep(Plan& plan, double best, int k) const {
 void Opt::refine(Plan& plan, int k) {
   pad(plan);
   double best = score(plan);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < kRefineRounds; ++round) {
     if (spent()) break;
     const double before = best;
     best = sweep(plan, best, k);
@@ -457,13 +487,14 @@ OptResult Opt::optimize(const std::optional<Plan>& warm) {
   }
 
   OptResult result;
-  result.named = {{"nothing", "Required withdrawals only", baseline(0, 0, claims)},
-                  {"fill12", "Fill the 12% bracket", baseline(1, 1, claims)},
-                  {"fill22", "Fill the 22% bracket", baseline(1, 2, claims)},
-                  {"fill24", "Fill the 24% bracket", baseline(1, 3, claims)}};
+  result.named = {
+      {"nothing", "Required withdrawals only", baseline(Baseline::RequiredOnly, 0, claims)},
+      {"fill12", "Fill the 12% bracket", baseline(Baseline::FillBracket, 1, claims)},
+      {"fill22", "Fill the 22% bracket", baseline(Baseline::FillBracket, 2, claims)},
+      {"fill24", "Fill the 24% bracket", baseline(Baseline::FillBracket, 3, claims)}};
   std::vector<Plan> seeds;
   for (const Named& n : result.named) seeds.push_back(n.plan);
-  seeds.push_back(baseline(2, 2, claims));
+  seeds.push_back(baseline(Baseline::FillUnderMedicare, 2, claims));
   if (!h.inherited.empty()) {
     for (std::size_t from_seed : {std::size_t{0}, std::size_t{1}}) {
       Plan spread = seeds[from_seed];

@@ -49,6 +49,11 @@ struct Candidate {
   int guard = 0;
 };
 
+// Seed plans: required withdrawals only, or each year's draw filling an
+// ordinary bracket, or filling it but kept under the first Medicare
+// surcharge line.
+enum class Baseline : std::uint8_t { RequiredOnly, FillBracket, FillUnderMedicare };
+
 // Plan vectors the sweep walks: pre-tax draws, inherited IRAs, advisor lots.
 enum Coord : int { kDraw = 0, kInherited = 1, kUnwind = 2 };
 
@@ -77,7 +82,7 @@ public:
   Saved states(const Plan& plan) const;
   double score_from(int k, const Saved& saved, const Plan& plan) const;
 
-  Plan baseline(int mode, int bracket, const std::array<std::uint32_t, 2>& claims) const;
+  Plan baseline(Baseline mode, int bracket, const std::array<std::uint32_t, 2>& claims) const;
   std::vector<std::uint32_t> claim_options(int k) const;
   double search_claims(Plan& plan, double score) const;
   double search_switches(Plan& plan, double score) const;

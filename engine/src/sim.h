@@ -53,6 +53,18 @@ struct Plan {
 // A plan is read from an object, or from its nine values as an array.
 void read_json(json::Reader& r, const json::Value& v, Plan& plan);
 
+// Income guard codes of a plan year: the year's income stays at or under a
+// Medicare surcharge line, the marketplace credit's cliff, or one of the
+// state's exclusion lines.
+enum GuardCode : std::uint8_t {
+  kNoGuard = 0,
+  kFirstIrmaaGuard = 1, // the surcharge lines, lowest first
+  kLastIrmaaGuard = 5,  // the top line, kept a dollar under
+  kAcaGuard = 6,
+  kFirstStateGuard = 7, // the state's exclusion lines, in table order
+  kLastStateGuard = 9,
+};
+
 // Which survival scenario a year view shows: planned lifetimes, or the first
 // or the second person dying at the household's widow age.
 enum class Who : std::uint8_t { Both, A, B };
@@ -93,7 +105,7 @@ struct St {
   int lot_count = 0;
   std::array<double, 2> pretax{}, basis{}, roth{}, p457{};
   std::array<double, 2> withheld{}; // months of Social Security withheld by the earnings test
-  std::array<double, 3> inherited{};
+  std::array<double, kMaxInherited> inherited{};
   double cash = 0;
   double st_carry = 0, lt_carry = 0;
   std::array<double, 2> prop_value{}, prop_basis{}, prop_dep{};
@@ -180,7 +192,7 @@ struct YearOut {
   double shortfall = 0, saved = 0;
   double end_pretax = 0, end_roth = 0, end_taxable = 0, end_cash = 0;
   double inherited = 0, inherited_req = 0, inherited_left = 0;
-  std::array<double, 3> inherited_each{}, inherited_req_each{};
+  std::array<double, kMaxInherited> inherited_each{}, inherited_req_each{};
   double unwound = 0, unwind_gains = 0, fees = 0, deferrals = 0;
   double rent = 0, prop_gain = 0, sec1250 = 0, prop_value = 0;
   double supplement = 0, old_left = 0, pension_gov = 0;
@@ -195,11 +207,21 @@ struct YearOut {
 
 void to_json(json::Json& j, const YearOut& row);
 
+// Each start-year dollar of spending left unfunded costs the score this many
+// dollars of value: a plan may not buy heirs' money with missed spending.
+inline constexpr double kShortfallWeight = 3.0;
+
+// The marketplace credit ends at four times the poverty line.
+inline constexpr double kAcaCliffMultiple = 4;
+inline double aca_cliff_line(const Law& law, bool joint) {
+  return kAcaCliffMultiple * law.fpl[joint ? 1 : 0];
+}
+
 // A plan's end result.
 struct Outcome {
   double value = 0; // after-tax value left to heirs, start-year dollars
   double fees = 0;
-  double score = 0; // value − 3 × shortfall
+  double score = 0; // value − kShortfallWeight × shortfall
   double shortfall = 0;
   std::int32_t first_short = 0;
   double end_pretax = 0, end_roth = 0, end_taxable = 0, end_cash = 0;
@@ -242,10 +264,6 @@ public:
   // (value, limit) of guard `code` for year i; the guard holds when value ≤ limit.
   std::pair<double, double> guard_check(int i, int code, const Probe& probe) const;
 
-  // The largest draw up to `draw` that keeps guard `code`, or 0.
-  double guarded_draw(int i, const St& st, const Plan& plan, const Deaths& deaths, double draw,
-                      int code) const;
-
   Outcome run(const Plan& plan, const Deaths& deaths, std::vector<YearOut>* rows = nullptr,
               std::vector<St>* states = nullptr) const;
 
@@ -272,13 +290,12 @@ public:
   const Law& law(int slot) const { return law_[static_cast<std::size_t>(slot)]; }
   // The law of `slot`, or the last row when the slot is past the end.
   const Law& law_at(int slot) const { return law(std::min(slot, slots_ - 1)); }
+  // The law whose Medicare surcharge lines year i's income meets: the
+  // premiums look back two years.
+  const Law& irmaa_law(int i) const { return law_at(i + 2); }
   int state_at(int slot) const { return state_[static_cast<std::size_t>(slot)]; }
   double birth_time(int k) const { return birth_time_[static_cast<std::size_t>(k)]; }
   int fra(int k) const { return fra_[static_cast<std::size_t>(k)]; }
-  int sfra(int k) const { return sfra_[static_cast<std::size_t>(k)]; }
-  int rmd_age(int k) const { return rmd_age_[static_cast<std::size_t>(k)]; }
-  int pre65_count() const { return pre65_; }
-  double event_sum(int kind, int slot) const;
 
   // How many people are on Medicare in calendar year `year` under `deaths`:
   // each living person counts (year − birth time + 1 − 65), clamped to 0..1,
@@ -289,8 +306,26 @@ public:
   std::uint64_t steps() const { return steps_; }
 
 private:
+  friend class SimYear;
+
+  void set_rates(const MarketPath* path);
+  void set_laws();
+  void set_states();
+  void set_events();
+  void set_people();
+
   double claim_time(int k, const Plan& plan) const;
-  double unwind_metric(int i, const Probe& probe) const;
+  double unwind_metric(const Probe& probe) const;
+  // The largest draw up to `draw` that keeps guard `code`, or 0.
+  double guarded_draw(int i, const St& st, const Plan& plan, const Deaths& deaths, double draw,
+                      int code) const;
+  // The plan's unwinding of year i cut where it would carry the year's income
+  // over the advisor ceiling's line.
+  double capped_unwind(int i, const St& st, const YearIn& in, const Plan& plan,
+                       const Deaths& deaths) const;
+  // The ceiling's line for year i, given the year's metric without unwinding;
+  // none when the ceiling does not cap the year.
+  std::optional<double> ceiling_line(int i, bool joint, double metric) const;
 
   Household h_;
   int people_ = 1;

@@ -293,10 +293,18 @@ TEST(Clean, PensionsPropertyInheritedAdvisor) {
   EXPECT_EQ(h.pensions[0].cola, 0.10);
   EXPECT_EQ(h.pensions[0].survivor, 1);
   EXPECT_EQ(h.pensions[0].supplement, 1e6);
+  EXPECT_TRUE(h.pensions[0].federal_system);
   EXPECT_EQ(h.pensions[1].system, "");
   EXPECT_FALSE(h.pensions[1].is_public);
+  EXPECT_FALSE(h.pensions[1].federal_system);
   EXPECT_EQ(h.pensions[2].system, "");
   EXPECT_TRUE(h.pensions[2].is_public);
+  for (const char* system : {"csrs", "military"})
+    EXPECT_TRUE(cleaned(std::string(R"({"pensions": [{"system": ")") + system + "\"}]}")
+                    .pensions[0]
+                    .federal_system)
+        << system;
+  EXPECT_FALSE(cleaned(R"({"pensions": [{"system": "state"}]})").pensions[0].federal_system);
 
   // Two properties are kept before the worthless ones are dropped.
   h = cleaned(
@@ -320,12 +328,22 @@ TEST(Clean, PensionsPropertyInheritedAdvisor) {
   EXPECT_EQ(h.inherited[1].balance, 1e10);
   EXPECT_EQ(h.inherited[2].balance, 3);
 
-  for (const char* ceiling : {"0", "15", "niit", "irmaa"})
-    EXPECT_EQ(
-        cleaned(std::string(R"({"advisor": {"ceiling": ")") + ceiling + "\"}}").advisor.ceiling,
-        ceiling);
+  const struct {
+    const char* text;
+    UnwindCeiling cap;
+  } ceilings[] = {{"0", UnwindCeiling::Zero},
+                  {"15", UnwindCeiling::Fifteen},
+                  {"niit", UnwindCeiling::Niit},
+                  {"irmaa", UnwindCeiling::Irmaa}};
+  for (const auto& c : ceilings) {
+    const Advisor adv =
+        cleaned(std::string(R"({"advisor": {"ceiling": ")") + c.text + "\"}}").advisor;
+    EXPECT_EQ(adv.ceiling, c.text);
+    EXPECT_EQ(adv.cap, c.cap) << c.text;
+  }
   h = cleaned(R"({"advisor": {"ceiling": "IRMAA", "years": 20, "fee": 0.5}})");
   EXPECT_EQ(h.advisor.ceiling, "");
+  EXPECT_EQ(h.advisor.cap, UnwindCeiling::None);
   EXPECT_EQ(h.advisor.years, 10U);
   EXPECT_EQ(h.advisor.fee, 0.05);
 }
@@ -349,10 +367,16 @@ TEST(Clean, EventsAndHealth) {
   const struct {
     const char* in;
     const char* out;
-  } coverage[] = {{"employer", "employer"}, {"ACA", "aca"}, {"Employer", "aca"}, {"", "aca"}};
-  for (const auto& c : coverage)
-    EXPECT_EQ(cleaned(std::string(R"({"health": {"pre65": ")") + c.in + "\"}}").health.pre65,
-              c.out);
+    Pre65Cover cover;
+  } coverage[] = {{"employer", "employer", Pre65Cover::Employer},
+                  {"ACA", "aca", Pre65Cover::Aca},
+                  {"Employer", "aca", Pre65Cover::Aca},
+                  {"", "aca", Pre65Cover::Aca}};
+  for (const auto& c : coverage) {
+    const Health health = cleaned(std::string(R"({"health": {"pre65": ")") + c.in + "\"}}").health;
+    EXPECT_EQ(health.pre65, c.out);
+    EXPECT_EQ(health.cover, c.cover) << c.in;
+  }
 }
 
 TEST(SplitLots, SplitsTheBrokerageTotalInThree) {

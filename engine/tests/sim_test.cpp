@@ -43,36 +43,73 @@ TEST(SimSetup, PeopleAndHorizon) {
   const Sim sim(june1960);
   EXPECT_DOUBLE_EQ(sim.birth_time(0), 1960 + 5.5 / 12);
   EXPECT_EQ(sim.fra(0), 804);
-  EXPECT_EQ(sim.sfra(0), 800);
-  EXPECT_EQ(sim.rmd_age(0), 75);
   EXPECT_EQ(sim.years(), 2055 - 2026 + 1);
 
   const struct {
-    int birth_year, fra, sfra, rmd_age;
-  } table[] = {{1950, 792, 792, 72},
-               {1955, 794, 792, 73},
-               {1957, 798, 794, 73},
-               {1959, 802, 798, 73},
-               {1962, 804, 804, 75}};
+    int birth_year, fra;
+  } table[] = {{1950, 792}, {1955, 794}, {1957, 798}, {1959, 802}, {1962, 804}};
   for (const auto& c : table) {
     const Household h =
         make(R"({"people": [{"birth_year": )" + std::to_string(c.birth_year) + "}]}");
-    const Sim s(h);
-    EXPECT_EQ(s.fra(0), c.fra) << c.birth_year;
-    EXPECT_EQ(s.sfra(0), c.sfra) << c.birth_year;
-    EXPECT_EQ(s.rmd_age(0), c.rmd_age) << c.birth_year;
+    EXPECT_EQ(Sim(h).fra(0), c.fra) << c.birth_year;
   }
 
   const Household young = make(R"({"people": [{"birth_year": 2000, "live_to": 110}]})");
   EXPECT_EQ(Sim(young).years(), 60);
   const Household old = make(R"({"people": [{"birth_year": 1927, "live_to": 90}]})");
   EXPECT_EQ(Sim(old).years(), 1); // live_to cleans to 99: dies in the first year
+}
 
-  // Pre-65 count: people under 65 at the start, at least 1.
-  EXPECT_EQ(Sim(make(R"({"people": [{"birth_year": 1965}, {"birth_year": 1964}]})")).pre65_count(),
-            2);
-  EXPECT_EQ(Sim(make(R"({"people": [{"birth_year": 1950}, {"birth_year": 1950}]})")).pre65_count(),
-            1);
+// Required distributions start in the year of the start age for the year of
+// birth: 72, 73 or 75.
+TEST(SimSetup, RequiredDistributionsStartByYearOfBirth) {
+  const struct {
+    int birth_year, rmd_age;
+  } table[] = {{1951, 73}, {1955, 73}, {1959, 73}, {1960, 75}, {1962, 75}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.birth_year);
+    const Sim sim(make(R"({"people": [{"birth_year": )" + std::to_string(c.birth_year) +
+                       R"(, "pretax": 500000}], "spend_month": 0})"));
+    const int first = c.birth_year + c.rmd_age - sim.start();
+    if (first > 0) {
+      EXPECT_EQ(year_at(sim, first - 1).row.rmd, 0);
+    }
+    EXPECT_GT(year_at(sim, std::max(first, 0)).row.rmd, 0);
+  }
+  const Sim born1950(make(R"({"people": [{"birth_year": 1950, "pretax": 500000}]})"));
+  EXPECT_GT(year_at(born1950, 0).row.rmd, 0); // 76: required from 72 on
+}
+
+// A survivor's benefit claimed before the survivor's full retirement age (the
+// full age of someone born two years earlier) is cut by up to 28.5% at 60.
+TEST(SimSetup, SurvivorBenefitByTheSurvivorsFullAge) {
+  const struct {
+    int birth_year;
+    double months; // age in months when the benefit begins: the start of 2026
+    double full;   // the survivor's full retirement age in months
+  } table[] = {{1960, 791, 800}, {1961, 779, 802}, {1962, 767, 804}, {1958, 815, 796}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.birth_year);
+    const Sim sim(make(R"({"people": [{"birth_year": )" + std::to_string(c.birth_year) +
+                       R"(, "birth_month": 1}, {"birth_year": 1958, "ss_now": 2000}]})"));
+    St st = sim.init();
+    YearOut row;
+    sim.year(0, st, YearIn{}, Plan{}, Deaths{kNever, sim.start() - 1}, &row);
+    const double factor =
+        c.months < c.full ? 1 - 0.285 * (c.full - c.months) / (c.full - 720) : 1.0;
+    EXPECT_NEAR(row.ss_each[0], 2'000 * 12 * factor, 1e-6);
+  }
+}
+
+// The household's marketplace premium is shared by those under 65 at the
+// start, so it is paid in full whoever of the two is younger.
+TEST(SimSetup, MarketplacePremiumSharedByThoseUnder65) {
+  for (const char* ages : {R"([{"birth_year": 1965}, {"birth_year": 1964}])",
+                           R"([{"birth_year": 1965}, {"birth_year": 1950}])"}) {
+    SCOPED_TRACE(ages);
+    const Sim sim(make(std::string(R"({"health": {"aca_month": 1000}, "people": )") + ages + "}"));
+    EXPECT_NEAR(first_year(sim).row.aca_premium, 12 * 1'000 * sim.law(0).hidx, 1e-6);
+  }
 }
 
 TEST(SimSetup, RatesPricesAndLawRows) {
@@ -119,12 +156,19 @@ TEST(SimSetup, StatesAndEvents) {
   } states[] = {{0, "NY"}, {2, "NY"}, {3, "NY"}, {4, "TX"}, {5, "TX"}, {6, "FL"}, {20, "FL"}};
   for (const auto& c : states)
     EXPECT_STREQ(kStates[static_cast<std::size_t>(sim.state_at(c.slot))].code, c.code) << c.slot;
-  EXPECT_EQ(sim.event_sum(kIncome, 1), -5'000);
-  EXPECT_EQ(sim.event_sum(kExpense, 1), 0);
-  EXPECT_EQ(sim.event_sum(kExpense, 3), 7'000);
-  EXPECT_EQ(sim.event_sum(kExpense, 4), 0);
-  EXPECT_EQ(sim.event_sum(kGiving, 2), 100);
-  EXPECT_EQ(sim.event_sum(kGiving, 3), 0);
+  // Events in the rows: negative expenses dropped, at least one year each.
+  const struct {
+    int slot;
+    double income, expense, giving;
+  } events[] = {{1, -5'000, 0, 100}, {2, 0, 0, 100}, {3, 0, 7'000, 0}, {4, 0, 0, 0}};
+  for (const auto& c : events) {
+    SCOPED_TRACE(c.slot);
+    const YearOut row = year_at(sim, c.slot).row;
+    const double price = sim.price(c.slot);
+    EXPECT_NEAR(row.other_income, c.income * price, 1e-6);
+    EXPECT_NEAR(row.expense, c.expense * price, 1e-6);
+    EXPECT_NEAR(row.giving, c.giving * price, 1e-6);
+  }
 }
 
 TEST(SimSetup, ScenariosAndWidowWeights) {
@@ -519,8 +563,8 @@ TEST(SimStep, Guards) {
   Plan none;
   none.draw = {100'000};
   none.guard = {1};
-  EXPECT_EQ(
-      pension.guarded_draw(0, pension.init(), none, pension.deaths_for(Who::Both), 100'000, 1), 0);
+  St after = pension.init();
+  EXPECT_EQ(pension.step(0, after, none, pension.deaths_for(Who::Both), nullptr).pretax_out, 0);
 
   // State-exclusion guards bind only where the state has that limit.
   Probe rich;
