@@ -763,6 +763,20 @@ TEST(StateTaxAnswer, ReadsTheYearsFigures) {
       state_tax_answer(R"({"state": "TX", "agi": 100000, "taxable_ss": 30000,
           "override": {"on": true, "rate": 0.05, "exempt_ss": true}})"),
       R"({"local":0.0,"rate":0.05,"ret_excluded":0.0,"ss_excluded":30000.0,"tax":3500.0,"taxable":70000.0})");
+  // Each person's wages, the calendar year and tax-free interest.
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "ga", "age": [66, 0], "wages": [30000, 0], "ira": [30000, 0],
+          "taxable_interest": 10000, "agi": 70000})"),
+      R"({"local":0.0,"rate":0.0499,"ret_excluded":44000.0,"ss_excluded":0.0,"tax":484.0,"taxable":9700.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "mi", "joint": true, "age": [70, 70], "alive": [true, true],
+          "ira": [10000, 0], "taxable_interest": 50000, "taxable_ss": 20000, "agi": 80000,
+          "year": 2029})"),
+      R"({"local":0.0,"rate":0.0425,"ret_excluded":10000.0,"ss_excluded":20000.0,"tax":1632.0,"taxable":38400.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "pa", "age": [68, 0], "taxable_interest": 6000, "agi": 6000,
+          "exempt_interest": 1000})"),
+      R"({"local":0.0,"rate":0.0307,"ret_excluded":0.0,"ss_excluded":0.0,"tax":37.0,"taxable":6000.0})");
   EXPECT_EQ(
       state_tax_answer(R"({"age": [67]})"),
       R"({"error":"Couldn't read the input: invalid length 1, expected an array of 2 at line 1 column 9"})");
