@@ -2,7 +2,7 @@
 # figure) from the state law data file, with the same refusals as the federal
 # law's: cmake -DIN=states.law -DOUT=state_law_figures.inc -P state_law_table.cmake
 cmake_minimum_required(VERSION 3.20)
-set(units "dollars" "fraction" "years of age" "flag")
+set(units "dollars" "fraction" "years of age" "calendar year" "flag")
 set(max_values 12)
 
 # The C++ indexing rule of a line's indexing text; empty when unknown.

@@ -64,7 +64,11 @@ Settlement::Settlement(const Sim& sim, const YearContext& year, const St& st, co
   si.alive = c_.alive;
   si.joint = c_.joint;
   si.pension = c_.pensions.taxable;
+  for (std::size_t k = 0; k < 2; ++k)
+    si.wages[k] = earn.wages[k] - earn.pretax_deferral[k] - earn.hsa[k];
+  si.exempt_interest = c_.income.muni;
   si.price = law_.idx;
+  si.year = c_.year;
 }
 
 [[gnu::flatten]] void Settlement::settle() {

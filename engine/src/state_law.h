@@ -136,6 +136,14 @@ consteval std::array<double, N> values(std::string_view code, std::string_view n
   return out;
 }
 
+// A state's own figure whose dated lines the rule reads by the simulated year,
+// required.
+consteval const Figure& dated(std::string_view code, std::string_view name) {
+  const Figure* f = rows_of(code).find(name);
+  if (f == nullptr) refuse_state_law("a state rule's dated figure is missing");
+  return *f;
+}
+
 // A state's own figure of up to three values, required.
 consteval Amounts need(std::string_view code, std::string_view name) {
   const Amounts a = rows_of(code).amounts(name);

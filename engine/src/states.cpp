@@ -41,7 +41,8 @@ constexpr std::array<Info, kStateCount> kStates{{
     {"GA", "Georgia", "flat", false, true,
      "4.99% from 2026 (HB 463), with a $15,000 standard deduction ($30,000 joint); later cuts "
      "depend on state revenue and are not assumed. $65,000 per person 65+ ($35,000 at 62-64) of "
-     "retirement and investment income excluded, conversions included. Social Security exempt."},
+     "retirement and investment income, and up to $4,000 of each person's wages, excluded, "
+     "conversions included. Social Security exempt."},
     {"HI", "Hawaii", "graduated", false, false,
      "Social Security and employer pensions exempt; IRA withdrawals taxed; long-term gains capped "
      "at 7.25%."},
@@ -73,8 +74,10 @@ constexpr std::array<Info, kStateCount> kStates{{
      "5% flat, 8.5% on short-term gains, 4% surtax on income over about $1.1M. Social Security, "
      "Massachusetts public and federal pensions exempt; IRA and private pensions taxed."},
     {"MI", "Michigan", "flat", false, true,
-     "4.25% flat. From 2026 pensions and IRA withdrawals are deductible up to about $66,000 per "
-     "person; Roth conversions are not. Social Security exempt."},
+     "4.25% flat. From 2026 pensions and IRA withdrawals are deductible up to about $66,000 "
+     "($132,000 joint); Roth conversions are not. From 67, the $20,000 ($40,000 joint) standard "
+     "deduction is taken instead when larger. Social Security exempt. For those born before 1946, "
+     "the interest, dividend and gains deduction is not modeled."},
     {"MN", "Minnesota", "graduated", false, false,
      "Up to 9.85%. Social Security is exempt below about $108,000 AGI joint ($84,500 single) and "
      "phases in above; retirement income taxed."},
@@ -94,7 +97,9 @@ constexpr std::array<Info, kStateCount> kStates{{
     {"NJ", "New Jersey", "graduated", false, true,
      "Up to 10.75%. Social Security exempt. Pension and IRA exclusion (62+) of up to $100,000 "
      "joint ($75,000 single) falls to half above $100,000 of income, a quarter above $125,000, and "
-     "nothing above $150,000: real cliffs."},
+     "nothing above $150,000: real cliffs. From 62, up to $100,000 of income, the unused part of "
+     "that exclusion also shelters interest, dividends and gains when wages are $3,000 or less; "
+     "above $100,000 that part is not modeled."},
     {"NM", "New Mexico", "graduated", true, false,
      "Up to 5.9%. Social Security exempt below $100,000 AGI ($150,000 joint), then taxed in full: "
      "a cliff."},
@@ -120,7 +125,9 @@ constexpr std::array<Info, kStateCount> kStates{{
      "deductible."},
     {"PA", "Pennsylvania", "flat", false, true,
      "3.07% flat. Retirement income after 59½ (IRA withdrawals, conversions, pensions) and Social "
-     "Security are exempt; interest, dividends and gains are taxed."},
+     "Security are exempt; interest, dividends and gains are taxed. Tax Forgiveness (Schedule SP) "
+     "cancels all or part of the tax when other income is low (up to $8,750 single, $15,250 "
+     "married)."},
     {"RI", "Rhode Island", "graduated", false, false,
      "Up to 5.99%. Social Security and up to $50,000 of retirement income are exempt at full "
      "retirement age below about $107,000 AGI ($133,750 joint): a cliff."},
@@ -138,7 +145,8 @@ constexpr std::array<Info, kStateCount> kStates{{
      "next $10,000; 40% of long-term gains excluded."},
     {"VA", "Virginia", "graduated", false, true,
      "5.75% top rate. Social Security exempt; $12,000 age deduction per person 65+ shrinks dollar "
-     "for dollar above $50,000 AGI ($75,000 joint)."},
+     "for dollar above $50,000 AGI ($75,000 joint). Joint filers get the spouse tax adjustment "
+     "(up to about $258) when both spouses have taxable income."},
     {"WA", "Washington", "none", true, true,
      "No income tax on wages or retirement income; 7% tax on long-term gains over about $278,000 "
      "(9.9% over $1M)."},
@@ -210,6 +218,7 @@ struct StateLaw {
   double person_credit = 0, aged_credit = 0, local_rate = 0;
   double lt_exclusion = 0, lt_exclusion_cap = sl::kNoLimit;
   Pair exclusion_cap{}; // [below the tier age, from it]
+  double exclusion_earned = 0; // wages per person the exclusion also covers
   std::array<double, 3> ss_fade{};
   std::int16_t aged_credit_age = 65;
   std::int16_t ss_exclusion_age = -1; // -1: none
@@ -305,6 +314,7 @@ consteval void own_of(const sl::Rows& rows, StateLaw& law) {
     if (age.count > 1) law.exclusion_tier = static_cast<std::int16_t>(age.v[1]);
   }
   law.exclusion_less_ss_share = rows.has("exclusion_less_ss_share");
+  law.exclusion_earned = rows.amounts("exclusion_earned").v[0];
 }
 
 consteval StateLaw law_of(const sl::Rows& rows) {
@@ -468,6 +478,7 @@ struct Rule {
   double base = 0;
   double e_ss = 0;  // Social Security excluded
   double e_ret = 0; // retirement exclusion, before the common cap
+  double earned = 0; // wages the retirement exclusion covers, admitted by the cap
   double d = 0;     // deduction
   double c = 0;     // credits
   double x = 0;     // extra tax (may be negative)
@@ -540,6 +551,11 @@ struct Rule {
   return 0;
 }
 
+// Person i's wages the per-person exclusion covers.
+[[gnu::always_inline]] inline double earned_covered(const StateLaw& law, const Facts& f, int i) {
+  return std::min(std::max(f.in.wages[i], 0.0), law.exclusion_earned);
+}
+
 [[gnu::always_inline]] inline double retirement_excluded(const StateLaw& law, const Facts& f) {
   const double whole = whole_excluded(law.whole, f);
   if (law.own == Own::None) return whole;
@@ -547,7 +563,9 @@ struct Rule {
     double limit = law.exclusion_cap[f.in.age[i] >= law.exclusion_tier ? 1 : 0];
     if (law.exclusion_cap_indexed) limit = limit * f.in.price;
     if (law.exclusion_less_ss_share) limit = std::max(limit - f.ss_share(), 0.0);
-    return std::min(own_income(law.own, f, i), limit);
+    double income = own_income(law.own, f, i);
+    if (law.exclusion_earned > 0) income += earned_covered(law, f, i);
+    return std::min(income, limit);
   });
   return law.whole == Whole::None ? own : whole + own;
 }
@@ -571,6 +589,8 @@ struct Rule {
   r.base = base_of(law, f);
   r.e_ss = ss_excluded(law, f);
   r.e_ret = retirement_excluded(law, f);
+  if (law.exclusion_earned > 0)
+    r.earned = f.each(law.exclusion_from, [&](int i) { return earned_covered(law, f, i); });
   r.d = deduction(law, f, standard_of(law, in), law.person_deduction[in.joint ? 1 : 0]);
   const int aged = f.from(0, law.aged_credit_age) + f.from(1, law.aged_credit_age);
   r.c = law.person_credit * f.people + law.aged_credit * aged;
@@ -630,6 +650,29 @@ void montana(const Facts& f, Rule& r) {
   r.x = -kCut.v[0] * f.lt_counted;
 }
 
+void michigan(const Facts& f, Rule& r) {
+  static constexpr Amounts kLimit = sl::need("mi", "retirement_limit");
+  static constexpr Amounts kStandard = sl::need("mi", "std_deduction_senior");
+  static constexpr Amounts kAge = sl::need("mi", "std_deduction_age");
+  static constexpr auto kBorn = sl::values<2>("mi", "std_deduction_birth");
+  static constexpr const sl::Figure& kSsOffset = sl::dated("mi", "std_deduction_ss_offset");
+  const StateIn& in = f.in;
+  // One limit for the return, conversions left out.
+  r.e_ret = std::min(f.ret_plain[0] + f.ret_plain[1], kLimit.of(in.joint, in.price));
+  // From 67 the standard deduction against all income replaces it when
+  // larger; the older spouse's birth year decides.
+  const int older = !in.alive[1] || (in.alive[0] && in.age[0] >= in.age[1]) ? 0 : 1;
+  const int age = in.age[older];
+  const int born = in.year - age;
+  if (!in.alive[older] || age < kAge.v[0] || born < kBorn[0]) return;
+  double standard = kStandard.of(in.joint);
+  if (born >= kBorn[1]) {
+    standard -= r.d;
+    if (kSsOffset.in(in.year).values[0] != 0) standard -= in.taxable_ss;
+  }
+  r.e_ret = std::max(r.e_ret, standard);
+}
+
 void new_jersey(const StateLaw& law, const Facts& f, Rule& r) {
   // Within each income limit: the share of retirement income excluded, and its cap.
   static constexpr auto kShares = std::array{sl::values<3>("nj", "tier_shares_single"),
@@ -646,6 +689,18 @@ void new_jersey(const StateLaw& law, const Facts& f, Rule& r) {
       break;
     }
   }
+  // The other retirement income exclusion: the pension exclusion's unused part
+  // shelters the other income of those from 62 whose wages are small. Its
+  // maximum above the first income limit is not confirmed, so only within it.
+  if (!within_limit(law.limits, 0, in)) return;
+  static constexpr Amounts kOtherAge = sl::need("nj", "other_exclusion_age");
+  static constexpr Amounts kEarned = sl::need("nj", "other_exclusion_earned");
+  const int from = static_cast<int>(kOtherAge.v[0]);
+  if (!f.anyone_from(from) || in.wages[0] + in.wages[1] > kEarned.v[0]) return;
+  const double wages = f.each(from, [&](int i) { return std::max(in.wages[i], 0.0); });
+  const double other = f.each(from, [&](int i) { return f.inv_share[i]; }) + wages;
+  r.e_ret += std::min(std::max(kCaps[in.joint][0] - r.e_ret, 0.0), other);
+  r.earned = wages;
 }
 
 void new_mexico(const StateLaw& law, const Facts& f, Rule& r) {
@@ -716,12 +771,39 @@ void utah(const Facts& f, Rule& r) {
                  0.0);
 }
 
-void virginia(const Facts& f, Rule& r) {
+// The spouse tax adjustment: a joint return pays no more than the two spouses'
+// taxes on their own shares. Each spouse keeps own wages, retirement income,
+// exemptions and age deduction; the rest of the income is shared evenly and
+// the standard deduction by share of income.
+double virginia_spouse_adjustment(const StateLaw& law, const Facts& f, const Rule& r) {
+  static constexpr Amounts kLeast = sl::need("va", "spouse_adjustment_income");
+  const StateIn& in = f.in;
+  if (!in.joint || f.people < 2) return 0;
+  const double income = r.base - r.e_ss - r.e_ret;
+  const double T = income - r.d;
+  if (!(T > kLeast.v[0])) return 0;
+  const double shared = income + r.e_ret - (in.wages[0] + in.wages[1] + f.ret[0] + f.ret[1]);
+  const double standard = law.std_deduction[1];
+  const std::span<const Bracket> brackets = law.schedule[1].list();
+  double separate = 0;
+  for (int i = 0; i < 2; ++i) {
+    const bool senior = in.age[i] >= 65;
+    const double own = in.wages[i] + f.ret[i] + shared / 2 - (senior ? r.e_ret / f.seniors : 0);
+    const double taxable = own - law.person_deduction[1] - (senior ? law.senior_deduction[1] : 0) -
+                           standard * own / income;
+    if (!(taxable > 0)) return 0;
+    separate += bracket_tax(taxable, brackets, in.price).tax;
+  }
+  return std::max(bracket_tax(T, brackets, in.price).tax - separate, 0.0);
+}
+
+void virginia(const StateLaw& law, const Facts& f, Rule& r) {
   static constexpr Amounts kAge = sl::need("va", "age_deduction");
   static constexpr Amounts kIncome = sl::need("va", "age_deduction_income");
   const StateIn& in = f.in;
   r.e_ret = std::max(
       kAge.v[0] * f.seniors - std::max(in.agi - in.taxable_ss - kIncome.of(in.joint), 0.0), 0.0);
+  r.c += virginia_spouse_adjustment(law, f, r);
 }
 
 void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
@@ -749,6 +831,9 @@ void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
   case st::MA:
     massachusetts(f, r);
     break;
+  case st::MI:
+    michigan(f, r);
+    break;
   case st::MT:
     montana(f, r);
     break;
@@ -774,7 +859,7 @@ void wisconsin(const StateLaw& law, const Facts& f, Rule& r) {
     utah(f, r);
     break;
   case st::VA:
-    virginia(f, r);
+    virginia(law, f, r);
     break;
   case st::WI:
     wisconsin(law, f, r);
@@ -810,7 +895,18 @@ double new_york_recapture(double taxable, double agi, std::span<const Bracket> b
   return 0;
 }
 
-// The add-ons to the bracket tax `tax` of taxable income T.
+// The share of Pennsylvania's tax forgiven (Schedule SP) at eligibility income
+// `income`: all of it up to the line, a tenth less per step above.
+double pennsylvania_forgiven(double income, bool joint) {
+  static constexpr Amounts kLine = sl::need("pa", "forgiveness_income");
+  static constexpr Amounts kStep = sl::need("pa", "forgiveness_step");
+  static constexpr Amounts kShare = sl::need("pa", "forgiveness_step_share");
+  const double over = income - kLine.of(joint);
+  if (over <= 0) return 1;
+  return std::max(1 - kShare.v[0] * std::ceil(over / kStep.v[0]), 0.0);
+}
+
+// The state's own changes to the bracket tax `tax` of taxable income T.
 double with_add_ons(int state, double tax, double T, const Facts& f,
                     std::span<const Bracket> brackets) {
   const StateIn& in = f.in;
@@ -837,6 +933,10 @@ double with_add_ons(int state, double tax, double T, const Facts& f,
     if (in.agi > kAgi.v[0]) return tax + new_york_recapture(T, in.agi, brackets, p, in.joint);
     return tax;
   }
+  case st::PA:
+    // Eligibility income leaves out retirement income and Social Security but
+    // counts tax-free interest.
+    return tax * (1 - pennsylvania_forgiven(T + in.exempt_interest, in.joint));
   default:
     return tax;
   }
@@ -897,7 +997,8 @@ StateOut state_tax(int state, const StateIn& in, const StateOverride& override_r
 
   Rule r = kRuleOf[static_cast<std::size_t>(state)](f);
   r.e_ret = std::min(std::max(r.e_ret, 0.0),
-                     std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + 15'000.0 * f.seniors);
+                     std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + r.earned +
+                         15'000.0 * f.seniors);
   const double T = std::max(r.base - r.e_ss - r.e_ret - r.d, 0.0);
   StateOut out;
   out.taxable = round_half_away(T);

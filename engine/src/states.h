@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "law_data.h"
 #include "model.h"
 
 namespace kestrova {
@@ -110,6 +111,7 @@ struct StateIn {
   std::array<double, 2> ira{};        // taxable IRA and plan distributions, conversions included
   std::array<double, 2> conversion{}; // the Roth conversion part of `ira`
   std::array<double, 2> pension{};    // taxable pension income
+  std::array<double, 2> wages{};      // wages after pre-tax deferrals, as in AGI
   double agi = 0;
   double federal_taxable = 0;
   double federal_tax = 0;
@@ -121,7 +123,9 @@ struct StateIn {
   double lt_gain = 0;      // long-term gain, at least 0
   double social_security = 0;
   double taxable_ss = 0;
-  double price = 1; // the year's price factor
+  double exempt_interest = 0; // interest free of federal tax
+  double price = 1;           // the year's price factor
+  std::int32_t year = law_data::kBaseYear; // the calendar year
 
   template <class Self, class F>
   static void fields(Self& s, F&& f) {
@@ -134,6 +138,7 @@ struct StateIn {
     f("ira", s.ira);
     f("conversion", s.conversion);
     f("pension", s.pension);
+    f("wages", s.wages);
     f("agi", s.agi);
     f("federal_taxable", s.federal_taxable);
     f("federal_tax", s.federal_tax);
@@ -145,7 +150,9 @@ struct StateIn {
     f("lt_gain", s.lt_gain);
     f("social_security", s.social_security);
     f("taxable_ss", s.taxable_ss);
+    f("exempt_interest", s.exempt_interest);
     f("price", s.price);
+    f("year", s.year);
   }
 };
 

@@ -2,6 +2,7 @@
 #include "state_law.h"
 #include "states.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ TEST(StateLawData, ExclusionsHaveTheirAgeAndIncomeTests) {
         EXPECT_EQ(age->unit, "years of age");
         EXPECT_EQ(age->count, figure(info.code, name)->count) << name;
       }
+    }
+    if (names.contains("exclusion_earned")) { // wages join a per-person exclusion
+      EXPECT_TRUE(std::ranges::any_of(names, [](const std::string& n) {
+        return n.starts_with("exclude_");
+      }));
     }
     EXPECT_EQ(names.contains("exclusion_limits_single"), names.contains("exclusion_limits_joint"));
   }

@@ -30,6 +30,13 @@ StateOut tax_in(const char* code, const StateIn& in) {
   return state_tax(state_index(code), in, StateOverride{});
 }
 
+// `in` changed by `set`.
+template <class F>
+StateIn with(StateIn in, F&& set) {
+  set(in);
+  return in;
+}
+
 struct Case {
   const char* code;
   StateIn in;
@@ -39,10 +46,6 @@ struct Case {
 // One case per state with an income tax, each through the state's own rule;
 // the comment gives the arithmetic.
 TEST(StateTax, EachStatesOwnRule) {
-  const auto with = [](StateIn in, auto&& set) {
-    set(in);
-    return in;
-  };
   const Case cases[] = {
       // E_ret 10,000 pension + 6,000 IRA at 65+; D 2,500 + 1,500 + federal tax 1,000.
       {"AL",
@@ -478,6 +481,217 @@ TEST(StateTax, IncomeCliffsAndPhases) {
   EXPECT_NEAR(tax_in("MN", mn).ss_excluded, 20'000 * (136'939 - 124'490) / 44'000.0, 1e-6);
 }
 
+// The retiree provisions of the states' own returns, each a table of cases
+// worked by hand from the state's figures (p = 1, tax year 2026).
+struct Provision {
+  const char* what;
+  StateIn in;
+  double ret_excluded, taxable, tax;
+};
+
+void expect_cases(const char* code, std::initializer_list<Provision> cases) {
+  for (const Provision& c : cases) {
+    const StateOut out = tax_in(code, c.in);
+    EXPECT_NEAR(out.ret_excluded, c.ret_excluded, 1e-6) << code << ": " << c.what;
+    EXPECT_EQ(out.taxable, c.taxable) << code << ": " << c.what;
+    EXPECT_EQ(out.tax, c.tax) << code << ": " << c.what;
+  }
+}
+
+TEST(StateProvisions, PennsylvaniaTaxForgiveness) {
+  // 3.07% of the taxable income, less the share Schedule SP forgives at the
+  // eligibility income: 100% up to 6,500 (13,000 married), 10% less per 250.
+  const auto interest = [](StateIn in, double amount) {
+    return with(in, [&](StateIn& s) { s.taxable_interest = amount, s.agi += amount; });
+  };
+  expect_cases(
+      "PA",
+      {
+          {"single at the line", interest(single(68), 6'500), 0, 6'500, 0},
+          {"a dollar over: 90%", interest(single(68), 6'501), 0, 6'501, 20},
+          {"7,000: 80%", interest(single(68), 7'000), 0, 7'000, 43},
+          {"8,750: the last 10%", interest(single(68), 8'750), 0, 8'750, 242},
+          {"8,751: none", interest(single(68), 8'751), 0, 8'751, 269},
+          {"married at the line", interest(couple(70, 70), 13'000), 0, 13'000, 0},
+          {"married 14,100: 50%", interest(couple(70, 70), 14'100), 0, 14'100, 216},
+          {"married 15,251: none", interest(couple(70, 70), 15'251), 0, 15'251, 468},
+          // Retirement income and Social Security are not eligibility income.
+          {"married with an IRA and Social Security",
+           interest(with(couple(70, 70),
+                         [](StateIn& s) {
+                           s.ira = {80'000, 0}, s.taxable_ss = 20'000, s.agi = 100'000;
+                         }),
+                    13'000),
+           80'000, 13'000, 0},
+          // Tax-free interest is: 6,000 + 1,000 forgives 80%.
+          {"tax-free interest counts",
+           with(interest(single(68), 6'000), [](StateIn& s) { s.exempt_interest = 1'000; }), 0,
+           6'000, 37},
+          // An IRA before 59½ is taxable, so it counts.
+          {"IRA under 60",
+           with(single(55), [](StateIn& s) { s.ira = {7'000, 0}, s.agi = 7'000; }), 0, 7'000,
+           43},
+      });
+}
+
+TEST(StateProvisions, GeorgiaEarnedIncomeInTheRetirementExclusion) {
+  // Per person from 62: retirement income, the investment share and up to
+  // 4,000 of wages, to 35,000 (65,000 from 65).
+  expect_cases(
+      "GA",
+      {
+          // 30,000 + 4,000 each; T = 100,000 - 68,000 - 30,000.
+          {"couple at 63 with wages",
+           with(couple(63, 63),
+                [](StateIn& s) {
+                  s.wages = {20'000, 20'000}, s.ira = {25'000, 25'000}, s.taxable_interest = 10'000;
+                  s.agi = 100'000;
+                }),
+           68'000, 2'000, 100},
+          // 30,000 + 10,000 + 4,000; T = 70,000 - 44,000 - 16,300.
+          {"single at 66",
+           with(single(66),
+                [](StateIn& s) {
+                  s.wages = {30'000, 0}, s.ira = {30'000, 0}, s.taxable_interest = 10'000;
+                  s.agi = 70'000;
+                }),
+           44'000, 9'700, 484},
+          {"wages under 4,000 all out",
+           with(single(66),
+                [](StateIn& s) {
+                  s.wages = {3'000, 0}, s.ira = {30'000, 0}, s.taxable_interest = 10'000;
+                  s.agi = 43'000;
+                }),
+           43'000, 0, 0},
+          {"already at the maximum",
+           with(single(70),
+                [](StateIn& s) { s.wages = {10'000, 0}, s.ira = {70'000, 0}, s.agi = 80'000; }),
+           65'000, 0, 0},
+          // 30,000 - 15,000 = 15,000 taxed.
+          {"under 62: wages taxed",
+           with(single(61), [](StateIn& s) { s.wages = {30'000, 0}, s.agi = 30'000; }), 0,
+           15'000, 749},
+      });
+}
+
+TEST(StateProvisions, NewJerseyOtherRetirementIncomeExclusion) {
+  // Within the first income limit, the pension exclusion's unused part (of
+  // 100,000 joint, 75,000 single) shelters the other income of those from 62
+  // when wages are 3,000 or less.
+  const auto case_a = [](double wages) {
+    return with(couple(67, 67), [&](StateIn& s) {
+      s.ira = {30'000, 0}, s.taxable_interest = 40'000, s.taxable_ss = 20'000;
+      s.wages = {wages, 0}, s.agi = 90'000 + wages;
+    });
+  };
+  expect_cases(
+      "NJ",
+      {
+          {"couple: interest sheltered", case_a(0), 70'000, 0, 0},
+          {"single: investment income sheltered",
+           with(single(70),
+                [](StateIn& s) {
+                  s.pension = {20'000, 0}, s.taxable_interest = 45'000, s.taxable_ss = 15'000;
+                  s.agi = 80'000;
+                }),
+           65'000, 0, 0},
+          {"3,000 of wages: sheltered too", case_a(3'000), 73'000, 0, 0},
+          // T = 93,001 - 20,000 - 30,000 - 4,000; 280 + 332.52.
+          {"3,001 of wages: no other exclusion", case_a(3'001), 30'000, 39'001, 613},
+          // 280 + 262.50 + 105.
+          {"single with 10,000 of wages",
+           with(single(66),
+                [](StateIn& s) {
+                  s.wages = {10'000, 0}, s.ira = {20'000, 0}, s.taxable_interest = 30'000;
+                  s.agi = 60'000;
+                }),
+           20'000, 38'000, 648},
+          // Only the 65-year-old's half of the interest; T = 70,000 - 50,000 - 3,000.
+          {"a spouse under 62 keeps the income taxed",
+           with(couple(65, 60),
+                [](StateIn& s) {
+                  s.ira = {30'000, 0}, s.taxable_interest = 40'000, s.agi = 70'000;
+                }),
+           50'000, 17'000, 238},
+          // Above the first limit only the pension exclusion's half.
+          {"above the first income limit",
+           with(couple(70, 70),
+                [](StateIn& s) {
+                  s.ira = {50'000, 0}, s.taxable_interest = 60'000, s.agi = 110'000;
+                }),
+           25'000, 81'000, 1'700},
+      });
+}
+
+TEST(StateProvisions, VirginiaSpouseTaxAdjustment) {
+  // The Department's example: joint taxable income 47,000 shared 35,000 and
+  // 12,000 pays 2,225 instead of 2,445. Wages set so that each spouse's own
+  // share, less the exemption and the standard deduction's part, is that.
+  const double income = 47'000 + 2 * 930 + 17'500;
+  const auto wages_for = [&](double taxable) {
+    return (taxable + 930) * income / (income - 17'500);
+  };
+  const auto couple_with = [&](double w1, double w2) {
+    return with(couple(50, 50), [&](StateIn& s) { s.wages = {w1, w2}, s.agi = w1 + w2; });
+  };
+  expect_cases(
+      "VA",
+      {
+          {"the Department's example", couple_with(wages_for(35'000), wages_for(12'000)), 0,
+           47'000, 2'225},
+          {"one earner: no adjustment", couple_with(income, 0), 0, 47'000, 2'445},
+          // Both shares above 17,000: the adjustment's top, 257.50.
+          {"both spouses at the top rate", couple_with(wages_for(30'000), wages_for(17'000)), 0,
+           47'000, 2'188},
+          // Each spouse's own IRA and age deduction (4,500 each), the interest
+          // and the standard deduction shared: 3,194.80 - 237.56.
+          {"retirees",
+           with(couple(66, 66),
+                [](StateIn& s) {
+                  s.ira = {60'000, 20'000}, s.taxable_interest = 10'000, s.taxable_ss = 30'000;
+                  s.agi = 120'000;
+                }),
+           9'000, 60'040, 2'957},
+          {"single: no adjustment",
+           with(single(50), [&](StateIn& s) { s.wages = {income, 0}, s.agi = income; }), 0,
+           income - 930 - 8'750, 3'002},
+      });
+}
+
+TEST(StateProvisions, MichiganStandardDeductionFrom67) {
+  // From 67 (born after 1945), 20,000 (40,000 joint) against all income when
+  // larger than the retirement deduction; born after 1952 less the
+  // exemptions, and from 2029 less taxable Social Security again.
+  const auto retirees = [](int age1, int age2, std::int32_t year) {
+    return with(couple(age1, age2), [&](StateIn& s) {
+      s.ira = {10'000, 0}, s.taxable_interest = 50'000, s.taxable_ss = 20'000, s.agi = 80'000;
+      s.year = year;
+    });
+  };
+  expect_cases(
+      "MI",
+      {
+          // 40,000 - 11,600; T = 80,000 - 20,000 - 28,400 - 11,600.
+          {"born 1956", retirees(70, 70, 2026), 28'400, 20'000, 850},
+          {"born 1950: no offset", retirees(76, 76, 2026), 40'000, 8'400, 357},
+          {"66: the retirement deduction", retirees(66, 66, 2026), 10'000, 38'400, 1'632},
+          {"the older spouse decides", retirees(60, 70, 2026), 28'400, 20'000, 850},
+          {"2029: Social Security offsets it again", retirees(70, 70, 2029), 10'000, 38'400,
+           1'632},
+          // The interest deduction of those born before 1946 is not modeled.
+          {"born 1944",
+           with(single(82),
+                [](StateIn& s) {
+                  s.ira = {5'000, 0}, s.taxable_interest = 15'000, s.agi = 20'000;
+                }),
+           5'000, 9'200, 391},
+          // One limit for the return, twice the single one.
+          {"a joint limit shared by the spouses",
+           with(couple(68, 68), [](StateIn& s) { s.ira = {100'000, 0}, s.agi = 100'000; }),
+           100'000, 0, 0},
+      });
+}
+
 TEST(StateTax, CommonComputation) {
   // The retirement exclusion never exceeds retirement and investment income
   // plus 15,000 per senior, whatever the state's own figure.
@@ -549,6 +763,20 @@ TEST(StateTaxAnswer, ReadsTheYearsFigures) {
       state_tax_answer(R"({"state": "TX", "agi": 100000, "taxable_ss": 30000,
           "override": {"on": true, "rate": 0.05, "exempt_ss": true}})"),
       R"({"local":0.0,"rate":0.05,"ret_excluded":0.0,"ss_excluded":30000.0,"tax":3500.0,"taxable":70000.0})");
+  // Each person's wages, the calendar year and tax-free interest.
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "ga", "age": [66, 0], "wages": [30000, 0], "ira": [30000, 0],
+          "taxable_interest": 10000, "agi": 70000})"),
+      R"({"local":0.0,"rate":0.0499,"ret_excluded":44000.0,"ss_excluded":0.0,"tax":484.0,"taxable":9700.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "mi", "joint": true, "age": [70, 70], "alive": [true, true],
+          "ira": [10000, 0], "taxable_interest": 50000, "taxable_ss": 20000, "agi": 80000,
+          "year": 2029})"),
+      R"({"local":0.0,"rate":0.0425,"ret_excluded":10000.0,"ss_excluded":20000.0,"tax":1632.0,"taxable":38400.0})");
+  EXPECT_EQ(
+      state_tax_answer(R"({"state": "pa", "age": [68, 0], "taxable_interest": 6000, "agi": 6000,
+          "exempt_interest": 1000})"),
+      R"({"local":0.0,"rate":0.0307,"ret_excluded":0.0,"ss_excluded":0.0,"tax":37.0,"taxable":6000.0})");
   EXPECT_EQ(
       state_tax_answer(R"({"age": [67]})"),
       R"({"error":"Couldn't read the input: invalid length 1, expected an array of 2 at line 1 column 9"})");
