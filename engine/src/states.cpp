@@ -217,7 +217,7 @@ struct StateLaw {
   Pair std_deduction{}, person_deduction{}, senior_deduction{};
   double person_credit = 0, aged_credit = 0, local_rate = 0;
   double lt_exclusion = 0, lt_exclusion_cap = sl::kNoLimit;
-  Pair exclusion_cap{}; // [below the tier age, from it]
+  Pair exclusion_cap{};        // [below the tier age, from it]
   double exclusion_earned = 0; // wages per person the exclusion also covers
   std::array<double, 3> ss_fade{};
   std::int16_t aged_credit_age = 65;
@@ -476,13 +476,13 @@ bool within_limit(const ExclusionLimits& limits, int k, const StateIn& in) {
 // A state's own figures for the year, before the common computation.
 struct Rule {
   double base = 0;
-  double e_ss = 0;  // Social Security excluded
-  double e_ret = 0; // retirement exclusion, before the common cap
+  double e_ss = 0;   // Social Security excluded
+  double e_ret = 0;  // retirement exclusion, before the common cap
   double earned = 0; // wages the retirement exclusion covers, admitted by the cap
-  double d = 0;     // deduction
-  double c = 0;     // credits
-  double x = 0;     // extra tax (may be negative)
-  double l = 0;     // local rate
+  double d = 0;      // deduction
+  double c = 0;      // credits
+  double x = 0;      // extra tax (may be negative)
+  double l = 0;      // local rate
 };
 
 // The common rule's steps are inlined into each state's copy of the rule
@@ -996,9 +996,8 @@ StateOut state_tax(int state, const StateIn& in, const StateOverride& override_r
   const Facts f(in);
 
   Rule r = kRuleOf[static_cast<std::size_t>(state)](f);
-  r.e_ret = std::min(std::max(r.e_ret, 0.0),
-                     std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) + r.earned +
-                         15'000.0 * f.seniors);
+  r.e_ret = std::min(std::max(r.e_ret, 0.0), std::max(f.ret[0] + f.ret[1] + f.investment, 0.0) +
+                                                 r.earned + 15'000.0 * f.seniors);
   const double T = std::max(r.base - r.e_ss - r.e_ret - r.d, 0.0);
   StateOut out;
   out.taxable = round_half_away(T);

@@ -123,8 +123,8 @@ struct StateIn {
   double lt_gain = 0;      // long-term gain, at least 0
   double social_security = 0;
   double taxable_ss = 0;
-  double exempt_interest = 0; // interest free of federal tax
-  double price = 1;           // the year's price factor
+  double exempt_interest = 0;              // interest free of federal tax
+  double price = 1;                        // the year's price factor
   std::int32_t year = law_data::kBaseYear; // the calendar year
 
   template <class Self, class F>

@@ -89,9 +89,8 @@ TEST(StateLawData, ExclusionsHaveTheirAgeAndIncomeTests) {
       }
     }
     if (names.contains("exclusion_earned")) { // wages join a per-person exclusion
-      EXPECT_TRUE(std::ranges::any_of(names, [](const std::string& n) {
-        return n.starts_with("exclude_");
-      }));
+      EXPECT_TRUE(std::ranges::any_of(
+          names, [](const std::string& n) { return n.starts_with("exclude_"); }));
     }
     EXPECT_EQ(names.contains("exclusion_limits_single"), names.contains("exclusion_limits_joint"));
   }

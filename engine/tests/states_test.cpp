@@ -505,33 +505,35 @@ TEST(StateProvisions, PennsylvaniaTaxForgiveness) {
     return with(in, [&](StateIn& s) { s.taxable_interest = amount, s.agi += amount; });
   };
   expect_cases(
-      "PA",
-      {
-          {"single at the line", interest(single(68), 6'500), 0, 6'500, 0},
-          {"a dollar over: 90%", interest(single(68), 6'501), 0, 6'501, 20},
-          {"7,000: 80%", interest(single(68), 7'000), 0, 7'000, 43},
-          {"8,750: the last 10%", interest(single(68), 8'750), 0, 8'750, 242},
-          {"8,751: none", interest(single(68), 8'751), 0, 8'751, 269},
-          {"married at the line", interest(couple(70, 70), 13'000), 0, 13'000, 0},
-          {"married 14,100: 50%", interest(couple(70, 70), 14'100), 0, 14'100, 216},
-          {"married 15,251: none", interest(couple(70, 70), 15'251), 0, 15'251, 468},
-          // Retirement income and Social Security are not eligibility income.
-          {"married with an IRA and Social Security",
-           interest(with(couple(70, 70),
-                         [](StateIn& s) {
-                           s.ira = {80'000, 0}, s.taxable_ss = 20'000, s.agi = 100'000;
-                         }),
-                    13'000),
-           80'000, 13'000, 0},
-          // Tax-free interest is: 6,000 + 1,000 forgives 80%.
-          {"tax-free interest counts",
-           with(interest(single(68), 6'000), [](StateIn& s) { s.exempt_interest = 1'000; }), 0,
-           6'000, 37},
-          // An IRA before 59½ is taxable, so it counts.
-          {"IRA under 60",
-           with(single(55), [](StateIn& s) { s.ira = {7'000, 0}, s.agi = 7'000; }), 0, 7'000,
-           43},
-      });
+      "PA", {
+                {"single at the line", interest(single(68), 6'500), 0, 6'500, 0},
+                {"a dollar over: 90%", interest(single(68), 6'501), 0, 6'501, 20},
+                {"7,000: 80%", interest(single(68), 7'000), 0, 7'000, 43},
+                {"8,750: the last 10%", interest(single(68), 8'750), 0, 8'750, 242},
+                {"8,751: none", interest(single(68), 8'751), 0, 8'751, 269},
+                {"married at the line", interest(couple(70, 70), 13'000), 0, 13'000, 0},
+                {"married 14,100: 50%", interest(couple(70, 70), 14'100), 0, 14'100, 216},
+                {"married 15,251: none", interest(couple(70, 70), 15'251), 0, 15'251, 468},
+                // Retirement income and Social Security are not eligibility income.
+                {"married with an IRA and Social Security",
+                 interest(with(couple(70, 70),
+                               [](StateIn& s) {
+                                 s.ira = {80'000, 0}, s.taxable_ss = 20'000, s.agi = 100'000;
+                               }),
+                          13'000),
+                 80'000, 13'000, 0},
+                // Tax-free interest is: 6,000 + 1,000 forgives 80%.
+                {"tax-free interest counts",
+                 with(interest(single(68), 6'000), [](StateIn& s) { s.exempt_interest = 1'000; }),
+                 0, 6'000, 37},
+                // An IRA before 59½ is taxable, so it counts.
+                {"IRA under 60",
+                 with(single(55),
+                      [](StateIn& s) {
+                        s.ira = {7'000, 0}, s.agi = 7'000;
+                      }),
+                 0, 7'000, 43},
+            });
 }
 
 TEST(StateProvisions, GeorgiaEarnedIncomeInTheRetirementExclusion) {
@@ -565,12 +567,17 @@ TEST(StateProvisions, GeorgiaEarnedIncomeInTheRetirementExclusion) {
            43'000, 0, 0},
           {"already at the maximum",
            with(single(70),
-                [](StateIn& s) { s.wages = {10'000, 0}, s.ira = {70'000, 0}, s.agi = 80'000; }),
+                [](StateIn& s) {
+                  s.wages = {10'000, 0}, s.ira = {70'000, 0}, s.agi = 80'000;
+                }),
            65'000, 0, 0},
           // 30,000 - 15,000 = 15,000 taxed.
           {"under 62: wages taxed",
-           with(single(61), [](StateIn& s) { s.wages = {30'000, 0}, s.agi = 30'000; }), 0,
-           15'000, 749},
+           with(single(61),
+                [](StateIn& s) {
+                  s.wages = {30'000, 0}, s.agi = 30'000;
+                }),
+           0, 15'000, 749},
       });
 }
 
@@ -585,42 +592,41 @@ TEST(StateProvisions, NewJerseyOtherRetirementIncomeExclusion) {
     });
   };
   expect_cases(
-      "NJ",
-      {
-          {"couple: interest sheltered", case_a(0), 70'000, 0, 0},
-          {"single: investment income sheltered",
-           with(single(70),
-                [](StateIn& s) {
-                  s.pension = {20'000, 0}, s.taxable_interest = 45'000, s.taxable_ss = 15'000;
-                  s.agi = 80'000;
-                }),
-           65'000, 0, 0},
-          {"3,000 of wages: sheltered too", case_a(3'000), 73'000, 0, 0},
-          // T = 93,001 - 20,000 - 30,000 - 4,000; 280 + 332.52.
-          {"3,001 of wages: no other exclusion", case_a(3'001), 30'000, 39'001, 613},
-          // 280 + 262.50 + 105.
-          {"single with 10,000 of wages",
-           with(single(66),
-                [](StateIn& s) {
-                  s.wages = {10'000, 0}, s.ira = {20'000, 0}, s.taxable_interest = 30'000;
-                  s.agi = 60'000;
-                }),
-           20'000, 38'000, 648},
-          // Only the 65-year-old's half of the interest; T = 70,000 - 50,000 - 3,000.
-          {"a spouse under 62 keeps the income taxed",
-           with(couple(65, 60),
-                [](StateIn& s) {
-                  s.ira = {30'000, 0}, s.taxable_interest = 40'000, s.agi = 70'000;
-                }),
-           50'000, 17'000, 238},
-          // Above the first limit only the pension exclusion's half.
-          {"above the first income limit",
-           with(couple(70, 70),
-                [](StateIn& s) {
-                  s.ira = {50'000, 0}, s.taxable_interest = 60'000, s.agi = 110'000;
-                }),
-           25'000, 81'000, 1'700},
-      });
+      "NJ", {
+                {"couple: interest sheltered", case_a(0), 70'000, 0, 0},
+                {"single: investment income sheltered",
+                 with(single(70),
+                      [](StateIn& s) {
+                        s.pension = {20'000, 0}, s.taxable_interest = 45'000, s.taxable_ss = 15'000;
+                        s.agi = 80'000;
+                      }),
+                 65'000, 0, 0},
+                {"3,000 of wages: sheltered too", case_a(3'000), 73'000, 0, 0},
+                // T = 93,001 - 20,000 - 30,000 - 4,000; 280 + 332.52.
+                {"3,001 of wages: no other exclusion", case_a(3'001), 30'000, 39'001, 613},
+                // 280 + 262.50 + 105.
+                {"single with 10,000 of wages",
+                 with(single(66),
+                      [](StateIn& s) {
+                        s.wages = {10'000, 0}, s.ira = {20'000, 0}, s.taxable_interest = 30'000;
+                        s.agi = 60'000;
+                      }),
+                 20'000, 38'000, 648},
+                // Only the 65-year-old's half of the interest; T = 70,000 - 50,000 - 3,000.
+                {"a spouse under 62 keeps the income taxed",
+                 with(couple(65, 60),
+                      [](StateIn& s) {
+                        s.ira = {30'000, 0}, s.taxable_interest = 40'000, s.agi = 70'000;
+                      }),
+                 50'000, 17'000, 238},
+                // Above the first limit only the pension exclusion's half.
+                {"above the first income limit",
+                 with(couple(70, 70),
+                      [](StateIn& s) {
+                        s.ira = {50'000, 0}, s.taxable_interest = 60'000, s.agi = 110'000;
+                      }),
+                 25'000, 81'000, 1'700},
+            });
 }
 
 TEST(StateProvisions, VirginiaSpouseTaxAdjustment) {
@@ -637,8 +643,8 @@ TEST(StateProvisions, VirginiaSpouseTaxAdjustment) {
   expect_cases(
       "VA",
       {
-          {"the Department's example", couple_with(wages_for(35'000), wages_for(12'000)), 0,
-           47'000, 2'225},
+          {"the Department's example", couple_with(wages_for(35'000), wages_for(12'000)), 0, 47'000,
+           2'225},
           {"one earner: no adjustment", couple_with(income, 0), 0, 47'000, 2'445},
           // Both shares above 17,000: the adjustment's top, 257.50.
           {"both spouses at the top rate", couple_with(wages_for(30'000), wages_for(17'000)), 0,
@@ -653,8 +659,11 @@ TEST(StateProvisions, VirginiaSpouseTaxAdjustment) {
                 }),
            9'000, 60'040, 2'957},
           {"single: no adjustment",
-           with(single(50), [&](StateIn& s) { s.wages = {income, 0}, s.agi = income; }), 0,
-           income - 930 - 8'750, 3'002},
+           with(single(50),
+                [&](StateIn& s) {
+                  s.wages = {income, 0}, s.agi = income;
+                }),
+           0, income - 930 - 8'750, 3'002},
       });
 }
 
@@ -676,8 +685,7 @@ TEST(StateProvisions, MichiganStandardDeductionFrom67) {
           {"born 1950: no offset", retirees(76, 76, 2026), 40'000, 8'400, 357},
           {"66: the retirement deduction", retirees(66, 66, 2026), 10'000, 38'400, 1'632},
           {"the older spouse decides", retirees(60, 70, 2026), 28'400, 20'000, 850},
-          {"2029: Social Security offsets it again", retirees(70, 70, 2029), 10'000, 38'400,
-           1'632},
+          {"2029: Social Security offsets it again", retirees(70, 70, 2029), 10'000, 38'400, 1'632},
           // The interest deduction of those born before 1946 is not modeled.
           {"born 1944",
            with(single(82),
@@ -687,7 +695,10 @@ TEST(StateProvisions, MichiganStandardDeductionFrom67) {
            5'000, 9'200, 391},
           // One limit for the return, twice the single one.
           {"a joint limit shared by the spouses",
-           with(couple(68, 68), [](StateIn& s) { s.ira = {100'000, 0}, s.agi = 100'000; }),
+           with(couple(68, 68),
+                [](StateIn& s) {
+                  s.ira = {100'000, 0}, s.agi = 100'000;
+                }),
            100'000, 0, 0},
       });
 }
