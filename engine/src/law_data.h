@@ -23,6 +23,16 @@ enum class Indexing : std::uint8_t {
   Health, // times the health-cost factor
 };
 
+// The line of `lines` (in ascending years) in effect in `year`: the latest
+// dated no later, else the first.
+template <class Line>
+constexpr const Line& line_in_effect(std::span<const Line> lines, std::int32_t year) {
+  const Line* found = &lines.front();
+  for (const Line& line : lines)
+    if (line.year <= year) found = &line;
+  return *found;
+}
+
 // One line of a figure: the values in effect from `year`.
 struct Dated {
   std::int32_t year;
@@ -40,12 +50,7 @@ struct Figure {
   std::span<const Dated> lines;
 
   // The line in effect in `year`: the latest dated no later, else the first.
-  constexpr const Dated& in(std::int32_t year) const {
-    const Dated* found = &lines.front();
-    for (const Dated& line : lines)
-      if (line.year <= year) found = &line;
-    return *found;
-  }
+  constexpr const Dated& in(std::int32_t year) const { return line_in_effect(lines, year); }
 
   // The first N values in effect in `year`.
   template <std::size_t N>

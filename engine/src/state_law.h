@@ -40,10 +40,7 @@ struct Figure {
 
   // The line in effect in `year`: the latest dated no later, else the first.
   constexpr const Dated& in(std::int32_t year) const {
-    const Dated* found = &lines.front();
-    for (const Dated& line : lines)
-      if (line.year <= year) found = &line;
-    return *found;
+    return law_data::line_in_effect(lines, year);
   }
 
   constexpr std::string_view state() const { return key.substr(0, 2); }
