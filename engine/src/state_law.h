@@ -80,18 +80,19 @@ constexpr bool same_code(std::string_view lower, std::string_view code) {
   return true;
 }
 
-// A figure's base-year values as amounts, empty for no figure.
-consteval Amounts amounts_of(const Figure* f) {
-  if (f == nullptr) return {};
-  if (f->count > 3) refuse_state_law("a state figure read as amounts has more than three values");
+// A figure's base-year values as amounts.
+consteval Amounts amounts_of(const Figure& f) {
+  if (f.count > 3) refuse_state_law("a state figure read as amounts has more than three values");
   Amounts a;
-  for (std::size_t i = 0; i < f->count; ++i) a.v[i] = f->in(law_data::kBaseYear).values[i];
-  a.count = f->count;
-  a.indexed = f->indexing == Indexing::Price;
+  for (std::size_t i = 0; i < f.count; ++i) a.v[i] = f.in(law_data::kBaseYear).values[i];
+  a.count = f.count;
+  a.indexed = f.indexing == Indexing::Price;
   return a;
 }
 
-// The figures of one state, looked up by name.
+// The figures of one state, looked up by name. Presence is asked by position,
+// never by comparing a figure's address with null: with the sanitizers GCC
+// does not take that comparison as a constant expression.
 struct Rows {
   std::array<const Figure*, 40> figures{};
   std::array<std::string_view, 40> names{};
@@ -103,14 +104,24 @@ struct Rows {
     names[count] = f->name();
     ++count;
   }
-  constexpr const Figure* find(std::string_view name) const {
+  // The position of the figure `name`, or `count` when the state has none.
+  constexpr std::size_t position(std::string_view name) const {
     const std::size_t size = name.size(); // checked first: cheap at compile time
     for (std::size_t i = 0; i < count; ++i)
-      if (names[i].size() == size && names[i] == name) return figures[i];
-    return nullptr;
+      if (names[i].size() == size && names[i] == name) return i;
+    return count;
   }
-  consteval Amounts amounts(std::string_view name) const { return amounts_of(find(name)); }
-  consteval bool has(std::string_view name) const { return find(name) != nullptr; }
+  constexpr bool has(std::string_view name) const { return position(name) < count; }
+  // The figure `name`, which the state must have.
+  consteval const Figure& get(std::string_view name) const {
+    const std::size_t i = position(name);
+    if (i == count) refuse_state_law("a state rule's figure is missing");
+    return *figures[i];
+  }
+  // The figure's amounts, empty when the state has none.
+  consteval Amounts amounts(std::string_view name) const {
+    return has(name) ? amounts_of(get(name)) : Amounts{};
+  }
 };
 
 // The figures of the state `code` (either letter case).
@@ -125,20 +136,17 @@ consteval Rows rows_of(std::string_view code) {
 // the rule needs is missing or has another number of values than it reads.
 template <std::size_t N>
 consteval std::array<double, N> values(std::string_view code, std::string_view name) {
-  const Figure* f = rows_of(code).find(name);
-  if (f == nullptr || f->count != N)
-    refuse_state_law("a state rule's figure is missing or has the wrong count");
+  const Figure& f = rows_of(code).get(name);
+  if (f.count != N) refuse_state_law("a state rule's figure has the wrong count");
   std::array<double, N> out{};
-  for (std::size_t i = 0; i < N; ++i) out[i] = f->in(law_data::kBaseYear).values[i];
+  for (std::size_t i = 0; i < N; ++i) out[i] = f.in(law_data::kBaseYear).values[i];
   return out;
 }
 
 // A state's own figure whose dated lines the rule reads by the simulated year,
 // required.
 consteval const Figure& dated(std::string_view code, std::string_view name) {
-  const Figure* f = rows_of(code).find(name);
-  if (f == nullptr) refuse_state_law("a state rule's dated figure is missing");
-  return *f;
+  return rows_of(code).get(name);
 }
 
 // A state's own figure of up to three values, required.

@@ -238,27 +238,29 @@ consteval Pair pair(const Amounts& a) { return {a.of(false), a.of(true)}; }
 
 // The brackets of one status: the status's own tops and rates, else the
 // state's shared ones; the tops are carried by the price factor.
-consteval const sl::Figure* status_or_shared(const sl::Rows& rows, std::string_view own,
-                                             std::string_view shared) {
-  const sl::Figure* f = rows.find(own);
-  return f != nullptr ? f : rows.find(shared);
+consteval std::string_view status_or_shared(const sl::Rows& rows, std::string_view own,
+                                            std::string_view shared) {
+  return rows.has(own) ? own : shared;
 }
 
 consteval Schedule schedule_of(const sl::Rows& rows, bool joint) {
-  const sl::Figure* tops = status_or_shared(rows, joint ? "tops_joint" : "tops_single", "tops");
-  const sl::Figure* rates = status_or_shared(rows, joint ? "rates_joint" : "rates_single", "rates");
+  const std::string_view tops =
+      status_or_shared(rows, joint ? "tops_joint" : "tops_single", "tops");
+  const std::string_view rates =
+      status_or_shared(rows, joint ? "rates_joint" : "rates_single", "rates");
   Schedule s;
-  if (rates == nullptr) {
-    if (tops != nullptr) sl::refuse_state_law("state brackets with tops and no rates");
+  if (!rows.has(rates)) {
+    if (rows.has(tops)) sl::refuse_state_law("state brackets with tops and no rates");
     return s;
   }
-  const std::size_t n = tops != nullptr ? tops->count : 0;
-  if (rates->count != n + 1) sl::refuse_state_law("state brackets need one rate more than tops");
-  if (tops != nullptr && tops->indexing != sl::Indexing::Price)
+  const std::size_t n = rows.has(tops) ? rows.get(tops).count : 0;
+  if (rows.get(rates).count != n + 1)
+    sl::refuse_state_law("state brackets need one rate more than tops");
+  if (n > 0 && rows.get(tops).indexing != sl::Indexing::Price)
     sl::refuse_state_law("state bracket tops are carried by the price factor");
   for (std::size_t i = 0; i <= n; ++i) {
-    const double top = i < n ? tops->in(law_data::kBaseYear).values[i] : INFINITY;
-    s.brackets[i] = {top, rates->in(law_data::kBaseYear).values[i]};
+    const double top = i < n ? rows.get(tops).in(law_data::kBaseYear).values[i] : INFINITY;
+    s.brackets[i] = {top, rows.get(rates).in(law_data::kBaseYear).values[i]};
   }
   s.count = n + 1;
   return s;
@@ -304,7 +306,7 @@ consteval void own_of(const sl::Rows& rows, StateLaw& law) {
     const Amounts cap = rows.amounts(name);
     if (!cap.present()) continue;
     if (law.own != Own::None) sl::refuse_state_law("a state has two per-person exclusions");
-    const Amounts age = sl::amounts_of(rows.find("exclusion_age"));
+    const Amounts age = rows.amounts("exclusion_age");
     if (cap.count != age.count || cap.count > 2)
       sl::refuse_state_law("one exclusion cap per exclusion age");
     law.own = own;
