@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace kestrova {
 namespace {
@@ -18,6 +20,14 @@ constexpr int kMaxPasses = 48;
 constexpr int kRisingFrom = 25;
 // A harvest smaller than this much room in the 0% band is not worth a restart.
 constexpr double kHarvestRoom = 100;
+
+// Byte for byte, padding included: the records are only ever written field by
+// field, so a false mismatch costs a recomputation and never a wrong return.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 } // namespace
 
@@ -177,7 +187,9 @@ void Settlement::federal() {
   fi.lt_gain = c_.property.gain + c_.unwind.lt_gain + harvest + sale_lt;
   fi.salt = h_.opts.property_tax * c_.price + prior_state_;
   fi.additional_tax = penalty_;
+  if (have_returns_ && same_bits(fi, fo_from_)) return;
   federal_return(fi, law_, fo);
+  std::memcpy(&fo_from_, &fi, sizeof fi);
 }
 
 void Settlement::state() {
@@ -197,8 +209,11 @@ void Settlement::state() {
   si.lt_gain = pos(fo.sd.lt);
   si.social_security = fo.l6a;
   si.taxable_ss = fo.l6b;
+  if (have_returns_ && same_bits(si, so_from_)) return;
   so = state_tax(c_.state, si, h_.state_override);
   prior_state_ = so.tax + so.local;
+  std::memcpy(&so_from_, &si, sizeof si);
+  have_returns_ = true;
 }
 
 void Settlement::marketplace_credit() {

@@ -66,6 +66,12 @@ private:
   std::array<double, 2> taxable_pretax_{}, taxable_conversion_{}, inherited_taxable_{};
   double ira_gross_ = 0, ira_taxable_ = 0, penalty_ = 0;
   double prior_state_ = 0; // the previous pass's state tax, deducted as SALT
+
+  // The inputs of the returns in `fo` and `so`: a pass whose inputs match
+  // them bit for bit keeps those returns instead of working them out again.
+  bool have_returns_ = false;
+  FedIn fo_from_;
+  StateIn so_from_;
 };
 
 } // namespace kestrova
