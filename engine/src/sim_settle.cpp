@@ -4,9 +4,9 @@
 #include "sim_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
+#include <cstdint>
 
 namespace kestrova {
 namespace {
@@ -21,12 +21,12 @@ constexpr int kRisingFrom = 25;
 // A harvest smaller than this much room in the 0% band is not worth a restart.
 constexpr double kHarvestRoom = 100;
 
-// Byte for byte, padding included: the records are only ever written field by
-// field, so a false mismatch costs a recomputation and never a wrong return.
-template <class T>
-bool same_bits(const T& a, const T& b) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bit for bit, so that 0 and -0 count as different inputs.
+template <std::size_t N>
+bool same_bits(const std::array<double, N>& a, const std::array<double, N>& b) {
+  for (std::size_t k = 0; k < N; ++k)
+    if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
+  return true;
 }
 
 } // namespace
@@ -187,9 +187,12 @@ void Settlement::federal() {
   fi.lt_gain = c_.property.gain + c_.unwind.lt_gain + harvest + sale_lt;
   fi.salt = h_.opts.property_tax * c_.price + prior_state_;
   fi.additional_tax = penalty_;
-  if (have_returns_ && same_bits(fi, fo_from_)) return;
+  const std::array<double, 6> inputs{fi.ira,  fi.ira_taxable, fi.st_gain,
+                                     fi.lt_gain, fi.salt,     fi.additional_tax};
+  fed_reused_ = have_returns_ && same_bits(inputs, fo_from_);
+  if (fed_reused_) return;
   federal_return(fi, law_, fo);
-  std::memcpy(&fo_from_, &fi, sizeof fi);
+  fo_from_ = inputs;
 }
 
 void Settlement::state() {
@@ -209,10 +212,12 @@ void Settlement::state() {
   si.lt_gain = pos(fo.sd.lt);
   si.social_security = fo.l6a;
   si.taxable_ss = fo.l6b;
-  if (have_returns_ && same_bits(si, so_from_)) return;
+  // The other inputs are set once or read from `fo`.
+  const std::array<double, 4> inputs{si.ira[0], si.ira[1], si.conversion[0], si.conversion[1]};
+  if (fed_reused_ && same_bits(inputs, so_from_)) return;
   so = state_tax(c_.state, si, h_.state_override);
   prior_state_ = so.tax + so.local;
-  std::memcpy(&so_from_, &si, sizeof si);
+  so_from_ = inputs;
   have_returns_ = true;
 }
 

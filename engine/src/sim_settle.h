@@ -67,11 +67,12 @@ private:
   double ira_gross_ = 0, ira_taxable_ = 0, penalty_ = 0;
   double prior_state_ = 0; // the previous pass's state tax, deducted as SALT
 
-  // The inputs of the returns in `fo` and `so`: a pass whose inputs match
-  // them bit for bit keeps those returns instead of working them out again.
+  // The pass inputs of the returns in `fo` and `so` (the rest is set once):
+  // a pass whose inputs match them bit for bit keeps those returns.
   bool have_returns_ = false;
-  FedIn fo_from_;
-  StateIn so_from_;
+  bool fed_reused_ = false;
+  std::array<double, 6> fo_from_{};
+  std::array<double, 4> so_from_{};
 };
 
 } // namespace kestrova
