@@ -304,6 +304,9 @@ public:
 
   // Simulated years run so far; the optimizer's budgets count them.
   std::uint64_t steps() const { return steps_; }
+  // Years whose outcome a caller already has still count as run, so budgets
+  // and therefore every search stay as they were.
+  void count_years(std::uint64_t years) const { steps_ += years; }
 
 private:
   friend class SimYear;

@@ -4,9 +4,7 @@
 #include "sim_math.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace kestrova {
 namespace {
@@ -20,14 +18,6 @@ constexpr int kMaxPasses = 48;
 constexpr int kRisingFrom = 25;
 // A harvest smaller than this much room in the 0% band is not worth a restart.
 constexpr double kHarvestRoom = 100;
-
-// Bit for bit, so that 0 and -0 count as different inputs.
-template <std::size_t N>
-bool same_bits(const std::array<double, N>& a, const std::array<double, N>& b) {
-  for (std::size_t k = 0; k < N; ++k)
-    if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
-  return true;
-}
 
 } // namespace
 
