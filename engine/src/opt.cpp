@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "rounding.h"
+#include "sim_math.h"
 
 namespace kestrova {
 namespace {
@@ -53,6 +57,37 @@ void pad_to(std::vector<T>& xs, int length, T with) {
   if (static_cast<int>(xs.size()) < length) xs.resize(static_cast<std::size_t>(length), with);
 }
 
+constexpr int kNoSharedYear = std::numeric_limits<int>::max();
+
+bool same_entry(double a, double b) { return same_bits(a, b); }
+bool same_entry(std::uint8_t a, std::uint8_t b) { return a == b; }
+
+// One past the last entry where two yearly vectors differ.
+template <class T>
+int past_last_difference(const std::vector<T>& a, const std::vector<T>& b) {
+  if (a.size() != b.size()) return kNoSharedYear;
+  for (std::size_t i = a.size(); i > 0; --i)
+    if (!same_entry(a[i - 1], b[i - 1])) return static_cast<int>(i);
+  return 0;
+}
+
+// The first year from which two plans run alike: every yearly entry from
+// there on the same and the plan-wide choices the same.
+int first_shared_year(const Plan& a, const Plan& b) {
+  if (a.claim != b.claim || !same_bits(a.keep, b.keep) || a.harvest != b.harvest ||
+      a.keep_advisor != b.keep_advisor || a.nocap != b.nocap)
+    return kNoSharedYear;
+  return std::max({past_last_difference(a.draw, b.draw), past_last_difference(a.guard, b.guard),
+                   past_last_difference(a.inh, b.inh), past_last_difference(a.unwind, b.unwind)});
+}
+
+// Start-of-year states equal byte for byte; padding can only make equal
+// states look different, which costs a year's work and never an answer.
+bool same_state(const St& a, const St& b) {
+  static_assert(std::is_trivially_copyable_v<St>);
+  return std::memcmp(&a, &b, sizeof(St)) == 0;
+}
+
 bool same_amounts(const Plan& a, const Plan& b) {
   return a.draw == b.draw && a.inh == b.inh && a.unwind == b.unwind;
 }
@@ -82,14 +117,27 @@ double Opt::score(const Plan& plan) const {
 
 Opt::Saved Opt::states(const Plan& plan) const {
   Saved saved;
+  saved.plan = plan;
   for (const Scenario& s : scenarios_) {
-    saved.states.emplace_back();
-    saved.scores.push_back(sim_.run(plan, s.death, nullptr, &saved.states.back()).score);
+    std::vector<St>& list = saved.states.emplace_back();
+    std::vector<std::uint64_t>& counted = saved.counted.emplace_back();
+    const int horizon = sim_.horizon(s.death);
+    St st = sim_.init();
+    for (int i = 0; i < horizon; ++i) {
+      list.push_back(st);
+      counted.push_back(sim_.steps());
+      sim_.step(i, st, plan, s.death, nullptr);
+    }
+    counted.push_back(sim_.steps());
+    saved.scores.push_back(sim_.outcome(st, horizon).score);
   }
   return saved;
 }
 
 double Opt::score_from(int k, const Saved& saved, const Plan& plan) const {
+  // From the first year the two plans share to the end, a scenario whose
+  // start of year matches the saved one's runs as it did and ends as it did.
+  const int shared_from = std::max(k + 1, first_shared_year(saved.plan, plan));
   double total = 0;
   for (std::size_t s = 0; s < scenarios_.size(); ++s) {
     const std::vector<St>& list = saved.states[s];
@@ -98,8 +146,17 @@ double Opt::score_from(int k, const Saved& saved, const Plan& plan) const {
       St st = list[static_cast<std::size_t>(k)];
       const Deaths& deaths = scenarios_[s].death;
       const int horizon = sim_.horizon(deaths);
-      for (int i = k; i < horizon; ++i) sim_.step(i, st, plan, deaths, nullptr);
-      scenario_score = sim_.outcome(st, horizon).score;
+      bool rejoined = false;
+      for (int i = k; i < horizon && !rejoined; ++i) {
+        if (i >= shared_from && same_state(st, list[static_cast<std::size_t>(i)])) {
+          const std::vector<std::uint64_t>& counted = saved.counted[s];
+          sim_.count_years(counted.back() - counted[static_cast<std::size_t>(i)]);
+          rejoined = true;
+        } else {
+          sim_.step(i, st, plan, deaths, nullptr);
+        }
+      }
+      if (!rejoined) scenario_score = sim_.outcome(st, horizon).score;
     }
     total += scenarios_[s].weight * scenario_score;
   }

@@ -76,7 +76,10 @@ public:
   // Start-of-year states of every year under every scenario, and each
   // scenario's score, from which later years can be scored again.
   struct Saved {
+    Plan plan; // the plan they were run with
     std::vector<std::vector<St>> states;
+    // Simulated years counted before each year, and at the end.
+    std::vector<std::vector<std::uint64_t>> counted;
     std::vector<double> scores;
   };
   Saved states(const Plan& plan) const;

@@ -332,18 +332,28 @@ std::pair<double, double> Sim::guard_check(int i, int code, const Probe& probe) 
 }
 
 double Sim::guarded_draw(int i, const St& st, const Plan& plan, const Deaths& deaths, double draw,
-                         int code) const {
+                         int code, bool over, Trial* kept) const {
   YearIn base = year_in(plan, i);
   base.draw = draw;
+  Trial last;
   const auto holds = [&](double d) {
-    St trial = st;
+    last.st = st;
     YearIn in = base;
     in.draw = d;
-    const auto [value, limit] = guard_check(i, code, year(i, trial, in, plan, deaths, nullptr));
-    return value <= limit;
+    last.probe = year(i, last.st, in, plan, deaths, nullptr);
+    const auto [value, limit] = guard_check(i, code, last.probe);
+    const bool inside = value <= limit;
+    if (inside && kept) *kept = last;
+    return inside;
   };
-  if (holds(draw)) return draw;
-  if (!holds(0)) return 0;
+  if (over)
+    ++steps_;
+  else if (holds(draw))
+    return draw;
+  if (!holds(0)) {
+    if (kept) *kept = last;
+    return 0;
+  }
   double low = 0, high = draw;
   for (int t = 0; t < 30 && high - low >= 1; ++t) {
     const double mid = (low + high) / 2;
@@ -441,7 +451,7 @@ Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* 
   const Advisor& adv = h_.advisor;
 
   if (!plan.nocap && adv.active && adv.cap != UnwindCeiling::None && in.unwind > 0) {
-    if (code != kNoGuard) in.draw = guarded_draw(i, st, plan, deaths, in.draw, code);
+    if (code != kNoGuard) in.draw = guarded_draw(i, st, plan, deaths, in.draw, code, false, nullptr);
     in.unwind = capped_unwind(i, st, in, plan, deaths);
     return year(i, st, in, plan, deaths, row);
   }
@@ -455,7 +465,14 @@ Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* 
       st = trial;
       return probe;
     }
-    in.draw = guarded_draw(i, st, plan, deaths, in.draw, code);
+    // The search's trial at the draw it returns is that year, counted once more.
+    Trial kept;
+    in.draw = guarded_draw(i, st, plan, deaths, in.draw, code, true, &kept);
+    if (!row) {
+      ++steps_;
+      st = kept.st;
+      return kept.probe;
+    }
   }
   return year(i, st, in, plan, deaths, row);
 }

@@ -304,6 +304,9 @@ public:
 
   // Simulated years run so far; the optimizer's budgets count them.
   std::uint64_t steps() const { return steps_; }
+  // Years whose outcome a caller already has still count as run, so budgets
+  // and therefore every search stay as they were.
+  void count_years(std::uint64_t years) const { steps_ += years; }
 
 private:
   friend class SimYear;
@@ -316,9 +319,17 @@ private:
 
   double claim_time(int k, const Plan& plan) const;
   double unwind_metric(const Probe& probe) const;
-  // The largest draw up to `draw` that keeps guard `code`, or 0.
+  // A trial year of the guard's search: its end state and probe.
+  struct Trial {
+    St st;
+    Probe probe;
+  };
+  // The largest draw up to `draw` that keeps guard `code`, or 0. `over` says
+  // a trial already found `draw` itself over the line; it is still counted as
+  // a simulated year so the optimizer's budgets see the same work. When
+  // `kept` is given it gets the trial run at the returned draw.
   double guarded_draw(int i, const St& st, const Plan& plan, const Deaths& deaths, double draw,
-                      int code) const;
+                      int code, bool over, Trial* kept) const;
   // The plan's unwinding of year i cut where it would carry the year's income
   // over the advisor ceiling's line.
   double capped_unwind(int i, const St& st, const YearIn& in, const Plan& plan,

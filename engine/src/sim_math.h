@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "sim.h"
 
@@ -35,6 +37,18 @@ std::array<double, N> shared(double amount, const std::array<double, N>& weights
   if (total > 0)
     for (std::size_t i = 0; i < N; ++i) out[i] = amount * weights[i] / total;
   return out;
+}
+
+// Equal bit for bit, so that 0 and -0 differ: for reusing results exactly.
+inline bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+template <std::size_t N>
+bool same_bits(const std::array<double, N>& a, const std::array<double, N>& b) {
+  for (std::size_t k = 0; k < N; ++k)
+    if (!same_bits(a[k], b[k])) return false;
+  return true;
 }
 
 } // namespace kestrova

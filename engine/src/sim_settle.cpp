@@ -181,7 +181,12 @@ void Settlement::federal() {
   fi.lt_gain = c_.property.gain + c_.unwind.lt_gain + harvest + sale_lt;
   fi.salt = h_.opts.property_tax * c_.price + prior_state_;
   fi.additional_tax = penalty_;
+  const std::array<double, 6> inputs{fi.ira,  fi.ira_taxable, fi.st_gain,
+                                     fi.lt_gain, fi.salt,     fi.additional_tax};
+  fed_reused_ = have_returns_ && same_bits(inputs, fo_from_);
+  if (fed_reused_) return;
   federal_return(fi, law_, fo);
+  fo_from_ = inputs;
 }
 
 void Settlement::state() {
@@ -201,8 +206,13 @@ void Settlement::state() {
   si.lt_gain = pos(fo.sd.lt);
   si.social_security = fo.l6a;
   si.taxable_ss = fo.l6b;
+  // The other inputs are set once or read from `fo`.
+  const std::array<double, 4> inputs{si.ira[0], si.ira[1], si.conversion[0], si.conversion[1]};
+  if (fed_reused_ && same_bits(inputs, so_from_)) return;
   so = state_tax(c_.state, si, h_.state_override);
   prior_state_ = so.tax + so.local;
+  so_from_ = inputs;
+  have_returns_ = true;
 }
 
 void Settlement::marketplace_credit() {

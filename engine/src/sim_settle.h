@@ -66,6 +66,13 @@ private:
   std::array<double, 2> taxable_pretax_{}, taxable_conversion_{}, inherited_taxable_{};
   double ira_gross_ = 0, ira_taxable_ = 0, penalty_ = 0;
   double prior_state_ = 0; // the previous pass's state tax, deducted as SALT
+
+  // The pass inputs of the returns in `fo` and `so` (the rest is set once):
+  // a pass whose inputs match them bit for bit keeps those returns.
+  bool have_returns_ = false;
+  bool fed_reused_ = false;
+  std::array<double, 6> fo_from_{};
+  std::array<double, 4> so_from_{};
 };
 
 } // namespace kestrova

@@ -1,5 +1,7 @@
 #include "opt.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,61 @@ TEST(Opt, RefineChangesOnlyLaterYears) {
   refiner.refine(plan, 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(plan.draw[static_cast<std::size_t>(i)], 0) << i;
   EXPECT_GT(refiner.score(plan), before);
+}
+
+// A trial scored from year k gives the score and the simulated-year count of
+// re-simulating every scenario's years from k, whether or not the trial
+// rejoins the saved plan's states on the way.
+TEST(Opt, ScoreFromMatchesTheWholeTail) {
+  const Household h = make(fixture("tom"));
+  const Sim sim(h);
+  const Opt opt(sim, 1'000'000, 2);
+  // Guarded years run several trial years each, so the counts tell whether
+  // the years after a rejoin are counted as they were run.
+  Plan saved_plan = opt.baseline(Baseline::FillBracket, 3, {804, 804});
+  std::fill(saved_plan.guard.begin(), saved_plan.guard.end(), kFirstIrmaaGuard);
+  const Opt::Saved saved = opt.states(saved_plan);
+  const std::vector<Scenario> scenarios = sim.scenarios();
+
+  const auto whole_tail = [&](int k, const Plan& plan, std::uint64_t& years) {
+    const Sim fresh(h);
+    double total = 0;
+    for (std::size_t s = 0; s < scenarios.size(); ++s) {
+      St st = saved.states[s][static_cast<std::size_t>(k)];
+      const int horizon = fresh.horizon(scenarios[s].death);
+      for (int i = k; i < horizon; ++i) fresh.step(i, st, plan, scenarios[s].death, nullptr);
+      total += scenarios[s].weight * fresh.outcome(st, horizon).score;
+    }
+    years = fresh.steps();
+    return total;
+  };
+
+  const int k = 3;
+  const auto at = [](std::vector<double>& xs, int i) -> double& {
+    return xs[static_cast<std::size_t>(i)];
+  };
+  const struct {
+    const char* change;
+    std::function<void(Plan&)> apply;
+  } cases[] = {
+      {"nothing", [](Plan&) {}},
+      {"the year's draw", [&](Plan& p) { at(p.draw, k) += 5'000; }},
+      {"a draw beyond the balance", [&](Plan& p) { at(p.draw, k) = 1e9; }},
+      {"a pair of years", [&](Plan& p) { at(p.draw, k) += 5'000, at(p.draw, k + 1) = 0; }},
+      {"a looser guard", [&](Plan& p) { p.guard[k] = kFirstIrmaaGuard + 4; }},
+      {"no guard", [&](Plan& p) { p.guard[k] = kNoGuard; }},
+      {"a later year only", [&](Plan& p) { at(p.draw, k + 6) += 20'000; }},
+      {"the claiming ages", [](Plan& p) { p.claim = {840, 744}; }},
+  };
+  for (const auto& c : cases) {
+    Plan plan = saved_plan;
+    c.apply(plan);
+    std::uint64_t expected_years = 0;
+    const double expected = whole_tail(k, plan, expected_years);
+    const std::uint64_t before = sim.steps();
+    EXPECT_EQ(opt.score_from(k, saved, plan), expected) << c.change;
+    EXPECT_EQ(sim.steps() - before, expected_years) << c.change;
+  }
 }
 
 TEST(Effort, Budgets) {

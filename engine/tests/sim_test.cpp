@@ -557,6 +557,26 @@ TEST(SimStep, Guards) {
   EXPECT_LE(value, limit);
   EXPECT_GT(value, limit - 2'000);
 
+  // Without a row the year is the search's last holding trial: the same
+  // state, probe and simulated-year count as the year run again for the row.
+  const auto quiet_and_row = [&](const Sim& s, const Plan& plan) {
+    St quiet = s.init(), with_row = s.init();
+    YearOut row;
+    const std::uint64_t start = s.steps();
+    const Probe quiet_probe = s.step(0, quiet, plan, s.deaths_for(Who::Both), nullptr);
+    const std::uint64_t quiet_years = s.steps() - start;
+    const Probe row_probe = s.step(0, with_row, plan, s.deaths_for(Who::Both), &row);
+    EXPECT_EQ(quiet_years, s.steps() - start - quiet_years);
+    for (double Probe::*field : {&Probe::magi, &Probe::agi, &Probe::taxable_income,
+                                 &Probe::federal_tax, &Probe::state_tax, &Probe::pretax_out})
+      EXPECT_EQ(quiet_probe.*field, row_probe.*field);
+    YearOut next_quiet, next_row; // the states, through the year they start
+    s.step(1, quiet, plan, s.deaths_for(Who::Both), &next_quiet);
+    s.step(1, with_row, plan, s.deaths_for(Who::Both), &next_row);
+    EXPECT_EQ(json::Json(next_quiet), json::Json(next_row));
+  };
+  quiet_and_row(sim, big);
+
   // A guard that fails with no draw at all gives draw 0.
   const Sim pension(make(R"({"people": [{"birth_year": 1958, "pretax": 500000}],
       "pensions": [{"amount": 300000, "taxable": 1}]})"));
@@ -565,6 +585,7 @@ TEST(SimStep, Guards) {
   none.guard = {1};
   St after = pension.init();
   EXPECT_EQ(pension.step(0, after, none, pension.deaths_for(Who::Both), nullptr).pretax_out, 0);
+  quiet_and_row(pension, none);
 
   // State-exclusion guards bind only where the state has that limit.
   Probe rich;
