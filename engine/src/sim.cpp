@@ -451,7 +451,8 @@ Probe Sim::step(int i, St& st, const Plan& plan, const Deaths& deaths, YearOut* 
   const Advisor& adv = h_.advisor;
 
   if (!plan.nocap && adv.active && adv.cap != UnwindCeiling::None && in.unwind > 0) {
-    if (code != kNoGuard) in.draw = guarded_draw(i, st, plan, deaths, in.draw, code, false, nullptr);
+    if (code != kNoGuard)
+      in.draw = guarded_draw(i, st, plan, deaths, in.draw, code, false, nullptr);
     in.unwind = capped_unwind(i, st, in, plan, deaths);
     return year(i, st, in, plan, deaths, row);
   }

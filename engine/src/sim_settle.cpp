@@ -181,8 +181,8 @@ void Settlement::federal() {
   fi.lt_gain = c_.property.gain + c_.unwind.lt_gain + harvest + sale_lt;
   fi.salt = h_.opts.property_tax * c_.price + prior_state_;
   fi.additional_tax = penalty_;
-  const std::array<double, 6> inputs{fi.ira,  fi.ira_taxable, fi.st_gain,
-                                     fi.lt_gain, fi.salt,     fi.additional_tax};
+  const std::array<double, 6> inputs{fi.ira,     fi.ira_taxable, fi.st_gain,
+                                     fi.lt_gain, fi.salt,        fi.additional_tax};
   fed_reused_ = have_returns_ && same_bits(inputs, fo_from_);
   if (fed_reused_) return;
   federal_return(fi, law_, fo);

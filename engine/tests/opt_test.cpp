@@ -230,7 +230,10 @@ TEST(Opt, ScoreFromMatchesTheWholeTail) {
       {"a looser guard", [&](Plan& p) { p.guard[k] = kFirstIrmaaGuard + 4; }},
       {"no guard", [&](Plan& p) { p.guard[k] = kNoGuard; }},
       {"a later year only", [&](Plan& p) { at(p.draw, k + 6) += 20'000; }},
-      {"the claiming ages", [](Plan& p) { p.claim = {840, 744}; }},
+      {"the claiming ages",
+       [](Plan& p) {
+         p.claim = {840, 744};
+       }},
   };
   for (const auto& c : cases) {
     Plan plan = saved_plan;
