@@ -223,7 +223,13 @@ FedOut federal_return(const FedIn& in, const Law& law) {
 }
 
 void federal_return(const FedIn& in, const Law& law, FedOut& r) {
-  r = FedOut{};
+  // Every line is written below on every path except the capital gain
+  // worksheets and the carryovers: clear only those, and a worksheet only
+  // when the record's last return used it (a new record's are zero). The
+  // settlement computes several returns a year into one record.
+  if (r.used_qdw) r.qdw = {};
+  if (r.used_sdw) r.sdw = {};
+  r.used_qdw = r.used_sdw = false;
   r.joint = in.joint;
   const int s = in.joint ? 1 : 0;
   const double seniors = in.seniors;
@@ -244,6 +250,7 @@ void federal_return(const FedIn& in, const Law& law, FedOut& r) {
 
   // Schedule D.
   SchedD& sd = r.sd;
+  sd = SchedD{};
   sd.st = whole(in.st_gain) - whole_amount(in.st_carry);
   sd.lt = whole(in.lt_gain) - whole_amount(in.lt_carry);
   sd.net = sd.st + sd.lt;

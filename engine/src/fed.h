@@ -135,7 +135,8 @@ struct FedOut {
 void to_json(json::Json& j, const FedOut& out);
 
 FedOut federal_return(const FedIn& in, const Law& law);
-// The same into `out`, for callers that compute many returns in a row.
+// The same into `out`, for callers that compute many returns in a row: `out`
+// is a new record or one a previous call filled.
 void federal_return(const FedIn& in, const Law& law, FedOut& out);
 
 // Tax of `x` through the ordinary brackets (10% ... 35% up to the six tops,

@@ -207,9 +207,8 @@ St Sim::init() const {
     st.prop_basis[j] = h.property[j].basis;
     st.prop_dep[j] = h.property[j].depreciation;
   }
-  st.magi[0] = h.prior.magi2;
-  st.magi[1] = h.prior.magi1;
-  st.joint.fill(h.married);
+  st.magi_before = {h.prior.magi2, h.prior.magi1};
+  st.joint_before = {h.married, h.married};
   return st;
 }
 

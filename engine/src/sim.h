@@ -79,7 +79,6 @@ struct MarketPath {
 inline constexpr int kMaxYears = 60;
 inline constexpr int kSlots = kMaxYears + 3;
 inline constexpr int kMaxLots = 8;
-inline constexpr int kHistory = 62;
 
 // Death year of each person; kNever for an absent second person.
 inline constexpr std::int32_t kNever = INT32_MAX;
@@ -109,8 +108,11 @@ struct St {
   double cash = 0;
   double st_carry = 0, lt_carry = 0;
   std::array<double, 2> prop_value{}, prop_basis{}, prop_dep{};
-  std::array<double, kHistory> magi{}; // entry 0: two years before the start
-  std::array<bool, kHistory> joint{};
+  // Modified AGI and filing of the two years before, the earlier first: the
+  // Medicare surcharges look back two years, or one after some events. Only
+  // what a later year reads is kept, so equal states mean equal futures.
+  std::array<double, 2> magi_before{};
+  std::array<bool, 2> joint_before{};
   double tax_guess = 0;
   double shortfall = 0; // running, start-year dollars
   double fees = 0;      // running, start-year dollars

@@ -477,9 +477,11 @@ void SimYear::planned_draws() {
 // The surcharge tier from the income of two years before, or of one year
 // before when a retirement or a death since then lowers it.
 int SimYear::surcharge_tier() const {
-  const auto slot = static_cast<std::size_t>(c_.slot);
   const auto& thresholds = law_.irmaa_thr;
-  int tier = irmaa_tier(st_.magi[slot], thresholds[st_.joint[slot] ? 1 : 0]);
+  const auto tier_of = [&](std::size_t back) {
+    return irmaa_tier(st_.magi_before[back], thresholds[st_.joint_before[back] ? 1 : 0]);
+  };
+  int tier = tier_of(0);
   if (!h_.opts.ssa44) return tier;
   const int n = c_.people;
   const int y = c_.year;
@@ -491,8 +493,7 @@ int SimYear::surcharge_tier() const {
     if (n == 2 && deaths_[s] >= sim_.start_ && (deaths_[s] == y - 1 || deaths_[s] == y - 2))
       event = true;
   }
-  if (event)
-    tier = std::min(tier, irmaa_tier(st_.magi[slot + 1], thresholds[st_.joint[slot + 1] ? 1 : 0]));
+  if (event) tier = std::min(tier, tier_of(1));
   return tier;
 }
 
@@ -615,8 +616,8 @@ void SimYear::draw_down(const Settlement& settled) {
   }
   st_.st_carry = settled.fo.sd.st_out;
   st_.lt_carry = settled.fo.sd.lt_out;
-  st_.magi[slot + 2] = settled.fo.magi;
-  st_.joint[slot + 2] = c_.joint;
+  st_.magi_before = {st_.magi_before[1], settled.fo.magi};
+  st_.joint_before = {st_.joint_before[1], c_.joint};
   st_.tax_guess = settled.total * (1 + sim_.inflation_[slot]);
   for (std::size_t j = 0; j < c_.required.accounts; ++j)
     st_.inherited[j] =

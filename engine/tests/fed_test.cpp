@@ -161,6 +161,37 @@ TEST(FederalReturn, WorksheetPaths) {
   EXPECT_EQ(r.l24, 114'534);
 }
 
+// The settlement computes a year's returns into one record: a return into a
+// record that held any other return must come out as into a new one.
+TEST(FederalReturn, IntoAUsedRecordAsIntoANewOne) {
+  FedIn dividends = single_with(80'000);
+  dividends.ordinary_dividends = dividends.qualified_dividends = 5'000;
+  FedIn rental = single_with(100'000);
+  rental.lt_gain = 50'000;
+  rental.sec1250_gain = 20'000;
+  FedIn rental_high = rental;
+  rental_high.other_income = 400'000;
+  FedIn losses = single_with(0);
+  losses.st_gain = -2'000;
+  losses.lt_gain = -5'000;
+  FedIn joint = worked_year();
+  const FedIn returns[] = {single_with(80'000), dividends, rental, rental_high, losses, joint};
+  for (const FedIn& before : returns) {
+    for (const FedIn& in : returns) {
+      FedOut used;
+      federal_return(before, k2026, used);
+      federal_return(in, k2026, used);
+      const FedOut fresh = federal_return(in, k2026);
+      json::Json a, b;
+      to_json(a, used);
+      to_json(b, fresh);
+      EXPECT_EQ(a.dump(), b.dump()) << &before - returns << " then " << &in - returns;
+      EXPECT_EQ(used.qdw, fresh.qdw);
+      EXPECT_EQ(used.sdw, fresh.sdw);
+    }
+  }
+}
+
 TEST(FederalReturn, ItemizingAgainstTheStandardDeduction) {
   FedIn in = single_with(80'000);
   in.mortgage = 16'100;
