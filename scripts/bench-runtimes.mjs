@@ -15,11 +15,18 @@
 // byte, across runtimes and runs.
 //
 //   node scripts/bench-runtimes.mjs [--reps N] [--runtimes native,node,chromium,window]
-//        [--window-env 'NAME=VALUE ...']... [--timeout SECONDS]
+//        [--window-env 'NAME=VALUE ...']... [--before DIR] [--timeout SECONDS]
 // --window-env adds a column: the window again, started with those variables
-// in its environment (e.g. JavaScriptCore's tuning options). The build folder
-// is KESTROVA_BUILD, by default build/; CHROMIUM names the browser (default
-// /usr/bin/chromium). A benchmark, not a test: it is in no test suite.
+// in its environment (e.g. JavaScriptCore's tuning options). --before DIR
+// times a second build folder (say, a worktree's build of the commit before a
+// change) in the same runs, each request in every runtime of the one build
+// right after the other, since a shared machine's speed can drift by half
+// between runs minutes apart; it prints both tables and after ÷ before, and
+// the answers must be the same in both. The Node runtime loads this tree's
+// worker.js with either build's module; Chromium and the window get each
+// build's own page. The build folder is KESTROVA_BUILD, by default build/;
+// CHROMIUM names the browser (default /usr/bin/chromium). A benchmark, not a
+// test: it is in no test suite.
 import { execFileSync, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
@@ -36,10 +43,9 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const build = resolve(process.env.KESTROVA_BUILD || join(root, 'build'));
 const driverPath = join(root, 'scripts/bench-runtimes-driver.js');
 const workerJs = join(root, 'dist-desktop/moravel/assets/worker.js');
-const engineWasmJs = join(build, 'wasm/engine-wasm.js');
 
 function options(argv) {
-  const o = { reps: 5, runtimes: ['native', 'node', 'chromium', 'window'], windowEnvs: [], timeout: 300 };
+  const o = { reps: 5, runtimes: ['native', 'node', 'chromium', 'window'], windowEnvs: [], timeout: 300, before: null };
   for (let i = 0; i < argv.length; i++) {
     const value = () => {
       if (i + 1 >= argv.length) throw new Error(`${argv[i]} needs a value`);
@@ -49,6 +55,7 @@ function options(argv) {
     else if (argv[i] === '--runtimes') o.runtimes = value().split(',').filter(Boolean);
     else if (argv[i] === '--window-env') o.windowEnvs.push(value());
     else if (argv[i] === '--timeout') o.timeout = Number(value());
+    else if (argv[i] === '--before') o.before = resolve(value());
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   if (!Number.isInteger(o.reps) || o.reps < 1) throw new Error('--reps takes a whole number above 0');
@@ -66,7 +73,7 @@ function options(argv) {
 }
 
 function need(path, target) {
-  if (!existsSync(path)) throw new Error(`${path} is missing: build it with "cmake --build build --target ${target}"`);
+  if (!existsSync(path)) throw new Error(`${path} is missing: build the target ${target}`);
   return path;
 }
 
@@ -96,7 +103,7 @@ function requests() {
     })));
 }
 
-function nativeRuntime(o) {
+function nativeRuntime(o, build) {
   const lane = spawn(need(join(build, 'wasm/native_lane'), 'native_lane'), { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: lane.stdout })[Symbol.asyncIterator]();
   return {
@@ -114,8 +121,8 @@ function nativeRuntime(o) {
   };
 }
 
-function nodeRuntime(o) {
-  need(engineWasmJs, 'engine_wasm_js');
+function nodeRuntime(o, build) {
+  const engineWasmJs = need(join(build, 'wasm/engine-wasm.js'), 'engine_wasm_js');
   let worker = null;
   const start = () =>
     new Worker(join(root, 'wasm/bench/page-worker.mjs'), { workerData: { workerJs, engineWasmJs } });
@@ -144,7 +151,7 @@ function nodeRuntime(o) {
 }
 
 // `kestrova --serve 0`, resolved with the page's address once it listens.
-async function servePage(o) {
+async function servePage(o, build) {
   const server = spawn(need(join(build, 'src/kestrova'), 'kestrova'), ['--serve', '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -162,9 +169,9 @@ async function servePage(o) {
   return { address, server };
 }
 
-async function chromiumRuntime(o) {
+async function chromiumRuntime(o, build) {
   const { chromium } = await import('playwright-core');
-  const { address, server } = await servePage(o);
+  const { address, server } = await servePage(o, build);
   let browser;
   try {
     browser = await chromium.launch({
@@ -204,7 +211,7 @@ function webkitVersion() {
 // The real page in the test host's window under Xvfb. The host runs the
 // driver in the page; messages go in as the one file of OUT/open/ (the test
 // build's open dialog picks it), answers come back as OUT/saved/NAME.
-function windowRuntime(o, extraEnv) {
+function windowRuntime(o, extraEnv, build) {
   const host = need(join(build, 'src/tests/kestrova-test-page-host'), 'kestrova-test-page-host');
   const out = mkdtempSync(join(tmpdir(), 'kestrova-bench-window-'));
   const home = join(out, 'home');
@@ -275,15 +282,15 @@ function windowRuntime(o, extraEnv) {
   };
 }
 
-function startRuntime(o, key, env) {
-  if (key === 'native') return nativeRuntime(o);
-  if (key === 'node') return nodeRuntime(o);
-  if (key === 'chromium') return chromiumRuntime(o);
-  return windowRuntime(o, env);
+function startRuntime(o, { key, env, build }) {
+  if (key === 'native') return nativeRuntime(o, build);
+  if (key === 'node') return nodeRuntime(o, build);
+  if (key === 'chromium') return chromiumRuntime(o, build);
+  return windowRuntime(o, env, build);
 }
 
 // engine/sim_bench's nanoseconds per simulated year on each sample.
-function nanosecondsPerYear() {
+function nanosecondsPerYear(build) {
   const bench = join(build, 'engine/sim_bench');
   if (!existsSync(bench)) return `(${bench} is missing: build the target sim_bench)`;
   const report = JSON.parse(execFileSync(bench, ['--benchmark_filter=simulated_year', '--benchmark_format=json'], {
@@ -300,12 +307,43 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => (x >= 100 ? Math.round(x).toLocaleString('en-US') : x.toFixed(1));
 const digest = (text) => createHash('sha256').update(text).digest('hex');
 
+// The table of medians for the runtimes `columns` (indexes into `wanted`).
+function printTable(rows, wanted, labels, medians, starts, columns) {
+  const cells = (xs) => `| ${xs.join(' | ')} |`;
+  const totals = columns.map((r) => medians.reduce((sum, row) => sum + row[r], 0));
+  const native = columns.findIndex((r) => wanted[r].key === 'native');
+  console.log(cells(['"plan" (median ms)', ...columns.map((r) => labels[r])]));
+  console.log(cells(['---', ...columns.map(() => '---')]));
+  rows.forEach((row, q) => console.log(cells([row.label, ...columns.map((r) => ms(medians[q][r]))])));
+  console.log(cells([`all ${rows.length} quick and full requests`,
+    ...totals.map((t) => `${(t / totals[Math.max(native, 0)]).toFixed(2)}×`)]));
+  console.log(cells(['worker start (median ms)',
+    ...columns.map((r) => (wanted[r].key === 'native' ? '–' : ms(median(starts[r]))))]));
+}
+
+// After ÷ before per request and runtime: the median of the runs' ratios,
+// each run's pair timed one right after the other.
+function printRatios(rows, wanted, labels, times, pairs) {
+  const cells = (xs) => `| ${xs.join(' | ')} |`;
+  const ratio = (after, before) => median(after.map((t, run) => t / before[run])).toFixed(3);
+  const sums = (r) => times[0][r].map((_, run) => times.reduce((sum, row) => sum + row[r][run], 0));
+  console.log(cells(['after ÷ before (median of the runs)', ...pairs.map(([, after]) => labels[after])]));
+  console.log(cells(['---', ...pairs.map(() => '---')]));
+  rows.forEach((row, q) =>
+    console.log(cells([row.label, ...pairs.map(([before, after]) => ratio(times[q][after], times[q][before]))])));
+  console.log(cells([`all ${rows.length} quick and full requests`,
+    ...pairs.map(([before, after]) => ratio(sums(after), sums(before)))]));
+}
+
 async function main() {
   const o = options(process.argv.slice(2));
-  const wanted = o.runtimes.map((key) => ({ key, env: {} }));
   if (o.windowEnvs.length && !o.runtimes.includes('window'))
     throw new Error('--window-env needs the window among --runtimes');
-  for (const env of o.windowEnvs) wanted.push({ key: 'window', env });
+  const kinds = o.runtimes.map((key) => ({ key, env: {} }))
+    .concat(o.windowEnvs.map((env) => ({ key: 'window', env })));
+  const builds = o.before ? [o.before, build] : [build];
+  // Each runtime of the earlier build runs right before the same runtime of this one.
+  const wanted = kinds.flatMap((kind) => builds.map((b) => ({ ...kind, build: b })));
   const load = loadavg()[0];
   const runtimes = [];
   let failed = false;
@@ -316,7 +354,7 @@ async function main() {
     process.exit(130);
   });
   try {
-    for (const { key, env } of wanted) runtimes.push(await startRuntime(o, key, env));
+    for (const w of wanted) runtimes.push(await startRuntime(o, w));
     const labels = runtimes.map((r) => r.label);
     const rows = requests();
     const starts = runtimes.map(() => []);
@@ -348,26 +386,25 @@ async function main() {
     runtimes.length = 0;
 
     const medians = times.map((row) => row.map(median));
-    const totals = wanted.map((_, r) => medians.reduce((sum, row) => sum + row[r], 0));
-    const cells = (xs) => `| ${xs.join(' | ')} |`;
-    console.log(cells(['"plan" (median ms)', ...labels]));
-    console.log(cells(['---', ...labels.map(() => '---')]));
-    rows.forEach((row, q) => console.log(cells([row.label, ...medians[q].map(ms)])));
-    const base = wanted.findIndex((w) => w.key === 'native');
-    const against = base >= 0 ? base : 0;
-    console.log(cells([`all ${rows.length} quick and full requests`,
-      ...totals.map((t) => `${(t / totals[against]).toFixed(2)}×`)]));
-    console.log(cells(['worker start (median ms)',
-      ...starts.map((s, r) => (wanted[r].key === 'native' ? '–' : ms(median(s))))]));
+    for (const b of builds) {
+      if (builds.length > 1) console.log(`\n${b === build ? 'after' : 'before'}: ${b}\n`);
+      const columns = wanted.map((w, r) => (w.build === b ? r : -1)).filter((r) => r >= 0);
+      printTable(rows, wanted, labels, medians, starts, columns);
+      console.log(`native ns per simulated year (sim_bench): ${nanosecondsPerYear(b)}`);
+    }
+    if (builds.length > 1) {
+      console.log('');
+      const pairs = wanted.map((w, r) => [r - 1, r]).filter(([, r]) => wanted[r].build === build);
+      printRatios(rows, wanted, labels, times, pairs);
+    }
     console.log(`\n${o.reps} runs after a warm-up, interleaved; load average ${load.toFixed(2)} at the start, ` +
       `${loadavg()[0].toFixed(2)} at the end; ${new Date().toISOString()}.`);
     const differing = rows.filter((_, q) => answers[q].size !== 1).map((row) => row.label);
-    console.log(`native ns per simulated year (sim_bench): ${nanosecondsPerYear()}`);
     if (differing.length) {
       failed = true;
-      throw new Error(`the answers differ between runtimes or runs: ${differing.join('; ')}`);
+      throw new Error(`the answers differ between runtimes, runs or builds: ${differing.join('; ')}`);
     }
-    console.log('every answer is the same, byte for byte, in every runtime and run');
+    console.log(`every answer is the same, byte for byte, in every runtime${builds.length > 1 ? ', build' : ''} and run`);
   } catch (e) {
     failed = true;
     await stop();
