@@ -339,6 +339,7 @@ async function main() {
   const o = options(process.argv.slice(2));
   if (o.windowEnvs.length && !o.runtimes.includes('window'))
     throw new Error('--window-env needs the window among --runtimes');
+  if (o.before === build) throw new Error(`--before names the build folder being timed (${build})`);
   const kinds = o.runtimes.map((key) => ({ key, env: {} }))
     .concat(o.windowEnvs.map((env) => ({ key: 'window', env })));
   const builds = o.before ? [o.before, build] : [build];
