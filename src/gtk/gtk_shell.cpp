@@ -167,6 +167,7 @@ std::string GtkShell::run(const AppContext& context, Commands& commands) {
   gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
   set_icons(GTK_WINDOW(window_), *context.icons);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   const std::string start = origin_of_start() + std::string(config.start_path);
@@ -181,6 +182,57 @@ std::string GtkShell::run(const AppContext& context, Commands& commands) {
 
 void GtkShell::close() const {
   if (window_) gtk_widget_destroy(window_);
+}
+
+// Closing the window asks the page first, as a browser asks before closing a
+// tab: its beforeunload handlers run, and one that cancels the event means the
+// page holds something closing would lose. The page is asked directly: through
+// webkit_web_view_try_close a busy machine sometimes closed the window without
+// waiting for the answer, and WebKit asks only after a click or key press.
+constexpr const char* kAskBeforeClosing = R"js((() => {
+  const event = new Event("beforeunload", { cancelable: true });
+  dispatchEvent(event);
+  return event.defaultPrevented;
+})())js";
+
+gboolean GtkShell::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (!webkit_web_view_get_is_web_process_responsive(shell->view_)) return FALSE;
+  if (!shell->closing_) {
+    shell->closing_ = true;
+    webkit_web_view_evaluate_javascript(shell->view_, kAskBeforeClosing, -1, nullptr, nullptr,
+                                        nullptr, on_close_answer, shell);
+  }
+  return TRUE;
+}
+
+void GtkShell::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->closing_ = false;
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page that cannot answer has nothing to keep the window open for.
+  const bool warn = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  if (!warn || shell->confirm_close()) shell->close();
+}
+
+bool GtkShell::confirm_close() {
+  GtkWidget* ask =
+      gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                             GTK_BUTTONS_NONE, "%s", "Close without keeping your numbers?");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(ask), "%s",
+      "The numbers in this window are not kept on this computer or saved in an encrypted file. "
+      "Closing the window clears them.");
+  gtk_dialog_add_buttons(GTK_DIALOG(ask), "_Go back", GTK_RESPONSE_CANCEL, "_Close and clear them",
+                         GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(ask), GTK_RESPONSE_CANCEL);
+  const bool close = gtk_dialog_run(GTK_DIALOG(ask)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(ask);
+  return close;
 }
 
 void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {

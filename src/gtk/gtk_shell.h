@@ -56,8 +56,12 @@ private:
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint,
                            guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_close_answer(GObject* view, GAsyncResult* result, gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
+  // Whether to close although the page would lose numbers (a modal question).
+  bool confirm_close();
   void answer_calls();
   // Answers a call and lets go of its reply and context.
   void reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result);
@@ -71,6 +75,7 @@ private:
   std::vector<std::string> dragged_; // paths offered by the current drag
   bool dropping_ = false;            // dropped, waiting for the drag's data
   gint64 page_loaded_at_ = 0;
+  bool closing_ = false; // the user asked to close; the page is being asked
 };
 
 } // namespace kestrova::host

@@ -3,9 +3,12 @@
 // Everything goes to the folder named by KESTROVA_TEST_OUT: dialogs save into
 // saved/ and open the files of open/; test_done writes report.json (the page's
 // checks, the start-up time and the memory of the host's processes) and
-// window.png, then closes the window; test_drop makes the files of drop/ the
-// next dropped files. KESTROVA_TEST_DRIVER names a script the
-// host runs in the page, for pages that do not test themselves.
+// window.png, then closes the window as its close button does (the page is
+// asked first); test_drop makes the files of drop/ the next dropped files;
+// test_close asks to close the window, answering the question the window
+// may ask with {"answer": "stay"} or "close" (the default), and test_close_questions lists
+// the questions asked so far. KESTROVA_TEST_DRIVER names a script the host
+// runs in the page, for pages that do not test themselves.
 // The exit status is 0 only when every check of the page passed.
 
 #include <dirent.h>
@@ -100,6 +103,39 @@ json resident_memory() {
   return {{"processes_kib", processes}, {"total_kib", total}, {"proportional_kib", proportional}};
 }
 
+// The questions the window asked before closing, and the answer to give the
+// next one (then "close" again, so the final close of a test always closes).
+json close_questions = json::array();
+bool close_answer = true;
+
+// Answers the window's question before closing as the test said, noting it.
+gboolean answer_close_question(gpointer) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    if (!GTK_IS_MESSAGE_DIALOG(widget) || !gtk_widget_get_mapped(widget)) continue;
+    gchar* primary = nullptr;
+    gchar* secondary = nullptr;
+    g_object_get(widget, "text", &primary, "secondary-text", &secondary, nullptr);
+    const std::string question =
+        std::string(primary ? primary : "") + " " + (secondary ? secondary : "");
+    g_free(primary);
+    g_free(secondary);
+    close_questions.push_back(question);
+    std::cerr << "kestrova-test-host: asked before closing: " << question << "\n";
+    gtk_dialog_response(GTK_DIALOG(widget),
+                        close_answer ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    close_answer = true;
+  }
+  g_list_free(windows);
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean request_close(gpointer data) {
+  gtk_window_close(GTK_WINDOW(static_cast<kestrova::host::GtkShell*>(data)->window()));
+  return G_SOURCE_REMOVE;
+}
+
 gboolean finish(gpointer data) {
   auto* shell = static_cast<kestrova::host::GtkShell*>(data);
   GtkWidget* window = shell->window();
@@ -110,7 +146,7 @@ gboolean finish(gpointer data) {
     gdk_pixbuf_save(shot, (out_dir / "window.png").c_str(), "png", nullptr, nullptr);
     g_object_unref(shot);
   }
-  shell->close();
+  request_close(shell);
   return G_SOURCE_REMOVE;
 }
 
@@ -173,6 +209,14 @@ int main(int argc, char** argv) {
   hooks.commands = [](kestrova::host::Commands& commands, kestrova::host::Shell& shell) {
     auto* gtk = static_cast<kestrova::host::GtkShell*>(&shell);
     if (!driver_script.empty()) g_idle_add_full(G_PRIORITY_HIGH, attach_driver, gtk, nullptr);
+    g_timeout_add(50, answer_close_question, nullptr);
+    commands.add("test_close", [gtk](const json& args) {
+      close_answer = args.value("answer", "close") != "stay";
+      g_idle_add(request_close, gtk);
+      return CommandResult::success(nullptr);
+    });
+    commands.add("test_close_questions",
+                 [](const json&) { return CommandResult::success(close_questions); });
     // Stands in for files let go on the window: the files of drop/ are
     // what the next "dropped_files" hands out.
     commands.add("test_drop", [&commands](const json&) {

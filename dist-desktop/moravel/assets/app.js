@@ -538,11 +538,17 @@
   const OWN_KEY = 'sv-own';
   const HOUSEHOLD_KEY = 'sv-h';
   const REMEMBER_KEY = 'sv-remember';
+  // Window store only: own numbers changed since they were last kept on the
+  // device or sealed into a file, and whether the page has asked to keep them.
+  const UNSAVED_KEY = 'sv-unsaved';
+  const ASKED_KEY = 'sv-keep-asked';
 
+  // A sample shown over the user's own numbers never takes their place on
+  // the device.
   function saveHousehold() {
     writeTo('window', HOUSEHOLD_KEY, S.h);
-    if (S.remember) writeTo('device', HOUSEHOLD_KEY, S.h);
-    else removeFrom('device', HOUSEHOLD_KEY);
+    if (!S.remember) removeFrom('device', HOUSEHOLD_KEY);
+    else if (!S.h.ui.sample) writeTo('device', HOUSEHOLD_KEY, S.h);
   }
 
   function setRemember(on) {
@@ -550,6 +556,13 @@
     if (S.remember) writeTo('device', REMEMBER_KEY, 1);
     else removeFrom('device', REMEMBER_KEY);
     saveHousehold();
+    markUnsaved(!S.remember && ready(S.h) && !S.h.ui.sample);
+  }
+
+  function markUnsaved(on) {
+    S.unsaved = !!on;
+    if (S.unsaved) writeTo('window', UNSAVED_KEY, 1);
+    else removeFrom('window', UNSAVED_KEY);
   }
 
   SV.store = { read: stored, write: writeTo, remove: removeFrom };
@@ -566,6 +579,7 @@
     busy: false,
     error: '',
     remember: false,
+    unsaved: false, // own numbers only this window holds (see markUnsaved)
     route: 'overview',
     sub: '',
     view: null,
@@ -595,6 +609,7 @@
     S.h.ui = S.h.ui || {};
     S.h.ui.sample = false;
     saveHousehold();
+    if (!S.remember) markUnsaved(true);
     if (!options || options.replan !== false) replan();
     notify();
   }
@@ -606,6 +621,7 @@
     S.full = false;
     if (!S.h.ui.sample) removeFrom('window', OWN_KEY);
     saveHousehold();
+    closeKeepPrompt();
     plan();
   }
 
@@ -642,6 +658,7 @@
       S.full = true;
       S.busy = false;
       emit();
+      offerToKeep();
       const bt = await Engine.backtest(input, full.plan);
       if (!current()) return;
       S.bt = bt;
@@ -993,6 +1010,7 @@
         removeFrom('device', HOUSEHOLD_KEY);
         removeFrom('window', OWN_KEY);
         load(blankHousehold());
+        markUnsaved(false);
         go('start');
       },
     );
@@ -1307,7 +1325,7 @@
           return;
         }
         setRemember(keep.checked);
-        await download(sealedFileName(new Date(), S.h), answer.file, 'application/octet-stream');
+        if (await download(sealedFileName(new Date(), S.h), answer.file, 'application/octet-stream')) markUnsaved(false);
         close();
       } catch (e) {
         msg.textContent = messageOf(e);
@@ -1324,7 +1342,14 @@
         second.field,
         msg,
         el('p', { class: 'dialog-note', text: 'Sealed with AES-256-GCM. The passphrase is stretched with Argon2id, which makes guessing it very slow.' }),
-        el('label', { class: 'check' }, [keep, el('span', { text: 'Also keep my numbers in this browser between visits (not encrypted, this device only)' })]),
+        el('label', { class: 'check' }, [
+          keep,
+          el('span', {
+            text: desktop
+              ? 'Also keep my numbers on this computer for next time (not encrypted)'
+              : 'Also keep my numbers in this browser between visits (not encrypted, this device only)',
+          }),
+        ]),
       ],
       () => {
         sealBtn = button('Seal and save', { class: 'btn btn-primary', on: { click: seal } });
@@ -1425,6 +1450,7 @@
         }
         const household = isRecord(content) && isRecord(content.household) ? content.household : {};
         load({ ...blankHousehold(), ...household });
+        markUnsaved(false);
         close();
         go(BRAND.app.home);
       } catch (e) {
@@ -1443,7 +1469,33 @@
     if (given) take(given);
   }
 
+  // Where the numbers live, in the words of the mode the page runs in.
+  const here = desktop
+    ? { window: 'this window', keep: 'Keep on this computer', kept: 'on this computer' }
+    : { window: 'this tab', keep: 'Keep in this browser', kept: 'in this browser' };
+
   function privacyDialog() {
+    const stopKeeping = () => {
+      setRemember(false);
+      kept.replaceChildren(...keptText());
+      toast('Your numbers are no longer kept ' + here.kept + '.');
+    };
+    const keptText = () =>
+      S.remember
+        ? [
+            el('strong', { text: cap(here.kept) + ', between visits: ' }),
+            desktop
+              ? 'because you chose to keep them, in the app\u2019s own storage in your home folder (~/.local/share/kestrova), not encrypted. '
+              : 'because you chose to keep them, in this browser\u2019s storage for this page, not encrypted. ',
+            button('Stop keeping them', { class: 'btn btn-small', on: { click: stopKeeping } }),
+          ]
+        : [
+            el('strong', { text: cap(here.kept) + ': ' }),
+            desktop
+              ? 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into the app\u2019s own storage in your home folder (~/.local/share/kestrova), not encrypted.'
+              : 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into this browser\u2019s storage for this page, not encrypted.',
+          ];
+    const kept = el('li', {}, keptText());
     modal(
       'Your numbers never leave this device',
       [
@@ -1452,25 +1504,34 @@
             ? "Everything Kestrova calculates runs inside this app, on your computer's own processor. The app's window is locked so it cannot open any network connection: no account, no server holding your numbers, no bank link."
             : "Everything Kestrova calculates runs inside this browser tab, on this device's own processor. There is no account, no server holding your numbers, and no bank link.",
         }),
-        el('p', {}, [
-          'This page is also locked by your browser: it is served with a security rule (',
-          el('code', { text: "connect-src 'none'" }),
-          ') that blocks it from opening any network connection at all. Even if someone wanted it to send your numbers somewhere, the browser would refuse.',
-        ]),
+        el('p', {
+          text: desktop
+            ? 'The lock is the security rule the page is served with (its Content-Security-Policy): it allows no network address at all to connect to. Even if someone wanted the page to send your numbers somewhere, the window would refuse.'
+            : 'This page is also locked by your browser: the security rule it is served with (its Content-Security-Policy) allows no network address at all to connect to. Even if someone wanted it to send your numbers somewhere, the browser would refuse.',
+        }),
         S.online
           ? el('div', { class: 'banner banner-good' }, [icon('wifi'), el('p', { text: 'Try it: turn off your Wi-Fi now. Everything keeps working, because nothing needed the internet in the first place.' })])
           : el('div', { class: 'banner banner-neutral' }, [icon('shield'), el('p', { text: 'You are offline right now, and everything is still working.' })]),
-        el('p', {
-          class: 'small',
-          text: 'Your numbers are kept in this window only. To keep them, save an encrypted file (menu, top right): it is locked with your passphrase (AES-256-GCM, key stretched with Argon2id) and stays wherever you put it.',
-        }),
+        el('h3', { class: 'kept-title', text: 'Where your numbers are kept' }),
+        el('ul', { class: 'kept-list small' }, [
+          el('li', {}, [
+            el('strong', { text: 'In ' + here.window + ', while it is open: ' }),
+            desktop ? 'the window\u2019s own session storage, cleared when the window closes.' : 'the tab\u2019s session storage, cleared when the tab closes.',
+          ]),
+          kept,
+          el('li', {}, [
+            el('strong', { text: 'In an encrypted file, wherever you save it: ' }),
+            'locked with your passphrase (AES-256-GCM, key stretched with Argon2id). Menu, top right: \u201cSave to an encrypted file\u2026\u201d.',
+          ]),
+        ]),
       ],
       (close) => [button('Got it', { class: 'btn btn-primary', on: { click: close } })],
     );
   }
 
   // Saves a file the page made: through the host in the window, as a
-  // download in a browser. `content` is text or a Uint8Array.
+  // download in a browser. `content` is text or a Uint8Array. Answers
+  // whether the file was saved (false when the user cancelled or it failed).
   async function download(name, content, type) {
     if (desktop) {
       const bytes = content instanceof Uint8Array;
@@ -1479,11 +1540,12 @@
           ? await host.invoke('save_b64', { name, b64: bytesToBase64(content, scope.btoa) })
           : await host.invoke('save_text', { name, text: String(content) });
         toast('Saved to ' + path);
+        return true;
       } catch (e) {
         const text = messageOf(e);
         if (text !== 'cancelled') toast(text);
+        return false;
       }
-      return;
     }
     const blob = new Blob([content], { type: type || 'application/octet-stream' });
     const address = URL.createObjectURL(blob);
@@ -1493,6 +1555,68 @@
     link.remove();
     scope.setTimeout(() => URL.revokeObjectURL(address), 4000);
     toast(name + ' is in your Downloads folder.');
+    return true;
+  }
+
+  // ---------------------------------------------------------------------
+  // Keeping the user's own numbers. Nothing is kept beyond the window
+  // unless asked: after the first full plan of their own numbers the page
+  // asks once (the answer lives in the window store, like the numbers), and
+  // leaving with numbers only the window holds warns first.
+
+  let keepPrompt = null;
+
+  function offerToKeep() {
+    if (keepPrompt || dialog || S.h.ui.sample || !S.unsaved || S.remember || readFrom('window', ASKED_KEY) !== null) return;
+    const choose = (action) => () => {
+      writeTo('window', ASKED_KEY, 1);
+      closeKeepPrompt();
+      action();
+    };
+    const keepHere = () => {
+      setRemember(true);
+      toast('Kept ' + here.kept + ': your numbers will be here next time.');
+    };
+    const titleId = 'sv-keep-title';
+    const box = el('aside', { class: 'keep-prompt', attrs: { 'aria-labelledby': titleId } }, [
+      el('h2', { class: 'keep-title', attrs: { id: titleId }, text: 'Keep your numbers for next time?' }),
+      el('p', { text: 'Right now they are only in ' + here.window + ', and closing it clears them.' }),
+      el('div', { class: 'keep-actions' }, [
+        button(here.keep, { class: 'btn btn-primary', on: { click: choose(keepHere) } }),
+        button('Save an encrypted file…', { class: 'btn', on: { click: choose(saveVault) } }),
+        button('Not now', { class: 'btn btn-quiet', on: { click: choose(() => {}) } }),
+      ]),
+      el('p', { class: 'keep-hint', text: 'Kept ' + here.kept + ', they are not encrypted; a file is locked with your passphrase.' }),
+    ]);
+    // An empty polite region first, then its words: screen readers announce
+    // the question without focus leaving what the user is doing.
+    keepPrompt = el('div', { class: 'keep-prompt-wrap', attrs: { 'aria-live': 'polite' } });
+    doc.body.append(keepPrompt);
+    const shown = keepPrompt;
+    scope.setTimeout(() => {
+      if (keepPrompt === shown) shown.append(box);
+    }, 50);
+  }
+
+  function closeKeepPrompt() {
+    if (!keepPrompt) return;
+    // Focus inside the prompt goes to the screen rather than the void.
+    if (keepPrompt.contains(doc.activeElement)) {
+      const main = doc.getElementById('main');
+      if (main) main.focus({ preventScroll: true });
+    }
+    keepPrompt.remove();
+    keepPrompt = null;
+  }
+
+  // Own numbers only this window holds: the current ones, or the ones put
+  // aside while a sample is shown.
+  const numbersAtRisk = () => S.unsaved && !S.remember && (!S.h.ui.sample || hasOwn());
+
+  function warnBeforeLeaving(event) {
+    if (!numbersAtRisk()) return;
+    event.preventDefault();
+    event.returnValue = '';
   }
 
   Object.assign(SV, {
@@ -1611,10 +1735,12 @@
     doc.addEventListener('pointerdown', closeMenuOutside, true);
 
     S.remember = readFrom('device', REMEMBER_KEY) !== null;
+    S.unsaved = readFrom('window', UNSAVED_KEY) !== null;
     const saved = stored(HOUSEHOLD_KEY);
     S.h = isRecord(saved) ? tidy({ ...blankHousehold(), ...saved }) : blankHousehold();
 
     scope.addEventListener('hashchange', onFragmentChange);
+    scope.addEventListener('beforeunload', warnBeforeLeaving);
     watchDrops();
     const online = (on) => () => {
       S.online = on;
