@@ -176,3 +176,33 @@ describe('the privacy dialog', () => {
     assert.deepEqual(page.problems, []);
   });
 });
+
+describe('in the desktop window', () => {
+  // The page as the window shows it: the host's bridge is there (a stand-in
+  // here that answers every command with "cancelled").
+  const inWindow = () => {
+    window.KestrovaHost = Object.freeze({ invoke: () => Promise.reject('cancelled') });
+  };
+
+  test('the words speak of this window and this computer, not a browser', async () => {
+    const page = await fresh({ init: inWindow });
+    await ownPlanned(page);
+    await prompt(page).waitFor();
+    assert.match(await prompt(page).innerText(), /Right now they are only in this window, and closing it clears them\./);
+    assert.equal(await choice(page, 'Keep on this computer').count(), 1);
+    await screenshot(page, 'keep-prompt-window-1320-light');
+
+    await page.evaluate(() => SV.saveVault());
+    assert.equal(await page.locator('.dialog label.check').innerText(), 'Also keep my numbers on this computer for next time (not encrypted)');
+    await page.evaluate(() => SV.privacyDialog());
+    const said = await page.locator('.dialog').innerText();
+    assert.doesNotMatch(said, /browser/);
+    assert.match(said, /The lock is the security rule the page is served with \(its Content-Security-Policy\): it allows no network address at all to connect to\./);
+    assert.match(said, /In this window, while it is open: the window\u2019s own session storage, cleared when the window closes\./);
+    assert.match(said, /On this computer: nothing, unless you choose \u201cKeep on this computer\u201d; then they go into the app\u2019s own storage in your home folder \(~\/\.local\/share\/kestrova\), not encrypted\./);
+    for (const colorScheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme });
+      await screenshot(page, `privacy-window-1320-${colorScheme}`);
+    }
+  });
+});
