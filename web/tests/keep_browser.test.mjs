@@ -170,9 +170,9 @@ describe('the privacy dialog', () => {
     await page.evaluate(() => SV.privacyDialog());
     assert.match(await dialog.innerText(), /In this browser, between visits: because you chose to keep them/);
     await dialog.getByRole('button', { name: 'Stop keeping them' }).click();
-    await page.locator('.toast', { hasText: 'Your numbers are no longer kept in this browser.' }).waitFor();
     assert.equal(await page.evaluate(() => [SV.S.remember, localStorage.getItem('sv-remember')]).then(String), 'false,');
     assert.match(await dialog.innerText(), /In this browser: nothing, unless you choose/);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Got it', 'focus stays in the dialog');
     assert.deepEqual(page.problems, []);
   });
 });

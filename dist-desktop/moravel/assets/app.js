@@ -1475,10 +1475,13 @@
     : { window: 'this tab', keep: 'Keep in this browser', kept: 'in this browser' };
 
   function privacyDialog() {
+    // The line says the new state itself (read out, as it is a live
+    // region); focus leaves the button that goes for the dialog's own.
     const stopKeeping = () => {
       setRemember(false);
       kept.replaceChildren(...keptText());
-      toast('Your numbers are no longer kept ' + here.kept + '.');
+      const box = kept.closest('.dialog');
+      if (box) box.querySelector('.dialog-actions button').focus();
     };
     const keptText = () =>
       S.remember
@@ -1495,7 +1498,7 @@
               ? 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into the app\u2019s own storage in your home folder (~/.local/share/kestrova), not encrypted.'
               : 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into this browser\u2019s storage for this page, not encrypted.',
           ];
-    const kept = el('li', {}, keptText());
+    const kept = el('li', { attrs: { 'aria-live': 'polite' } }, keptText());
     modal(
       'Your numbers never leave this device',
       [
@@ -1565,10 +1568,13 @@
   // leaving with numbers only the window holds warns first.
 
   let keepPrompt = null;
+  let keepAnswered = false; // also where the window store is refused
 
   function offerToKeep() {
-    if (keepPrompt || dialog || S.h.ui.sample || !S.unsaved || S.remember || readFrom('window', ASKED_KEY) !== null) return;
+    if (keepPrompt || dialog || S.h.ui.sample || !S.unsaved || S.remember) return;
+    if (keepAnswered || readFrom('window', ASKED_KEY) !== null) return;
     const choose = (action) => () => {
+      keepAnswered = true;
       writeTo('window', ASKED_KEY, 1);
       closeKeepPrompt();
       action();
