@@ -1470,13 +1470,14 @@
   }
 
   // Where the numbers live, in the words of the mode the page runs in.
+  // The window's WebKit keeps its storage in the folder named after the app.
   const here = desktop
-    ? { window: 'this window', keep: 'Keep on this computer', kept: 'on this computer' }
-    : { window: 'this tab', keep: 'Keep in this browser', kept: 'in this browser' };
+    ? { window: 'this window', keep: 'Keep on this computer', kept: 'on this computer', store: 'the app\u2019s own storage in your home folder (~/.local/share/kestrova)' }
+    : { window: 'this tab', keep: 'Keep in this browser', kept: 'in this browser', store: 'this browser\u2019s storage for this page' };
 
   function privacyDialog() {
     // The line says the new state itself (read out, as it is a live
-    // region); focus leaves the button that goes for the dialog's own.
+    // region); focus moves from the removed button to the dialog's own.
     const stopKeeping = () => {
       setRemember(false);
       kept.replaceChildren(...keptText());
@@ -1487,16 +1488,12 @@
       S.remember
         ? [
             el('strong', { text: cap(here.kept) + ', between visits: ' }),
-            desktop
-              ? 'because you chose to keep them, in the app\u2019s own storage in your home folder (~/.local/share/kestrova), not encrypted. '
-              : 'because you chose to keep them, in this browser\u2019s storage for this page, not encrypted. ',
+            'because you chose to keep them, in ' + here.store + ', not encrypted. ',
             button('Stop keeping them', { class: 'btn btn-small', on: { click: stopKeeping } }),
           ]
         : [
             el('strong', { text: cap(here.kept) + ': ' }),
-            desktop
-              ? 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into the app\u2019s own storage in your home folder (~/.local/share/kestrova), not encrypted.'
-              : 'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into this browser\u2019s storage for this page, not encrypted.',
+            'nothing, unless you choose \u201c' + here.keep + '\u201d; then they go into ' + here.store + ', not encrypted.',
           ];
     const kept = el('li', { attrs: { 'aria-live': 'polite' } }, keptText());
     modal(
