@@ -221,10 +221,15 @@ test("the pin's spoken value and the readout give the same rate, to the same dec
     };
     const shown = charts.pinRate(map, map.pin);
     assert.equal(shown, rate);
-    const spoken = charts.spokenPin(map.pin, shown);
+    const spoken = charts.spokenPin(map, map.pin, shown);
     const readout = screens.mapReadout(map, map.pin, shown, 2600);
     assert.equal(spoken, '$26,001: next dollar costs ' + readout.next, String(rate));
     assert.equal(readout.next, charts.pct(rate), String(rate));
+    // A cliff just ahead: its lump, then the rate, in both.
+    const cliff = { ...map, walls: [{ x: 26100, jump: 1205, kind: 'medicare' }] };
+    const ahead = screens.mapReadout(cliff, cliff.pin, shown, 2600);
+    assert.deepEqual([ahead.next, ahead.note], ['$1,205', 'Medicare cliff, then ' + charts.pct(rate)]);
+    assert.equal(charts.spokenPin(cliff, cliff.pin, shown), `$26,001: next dollar costs $1,205 (Medicare cliff, then ${charts.pct(rate)})`);
     // Away from the plan's pin both read the points.
     assert.equal(charts.pinRate(map, 26500), rate);
     assert.equal(charts.pinRate(map, 20000), 0.1);

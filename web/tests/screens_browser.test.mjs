@@ -242,9 +242,8 @@ describe('the landmine map', () => {
         // A stretch starts where the one before ends, from $0, in round figures.
         assert.deepEqual(seen.stretches, map.zones.map((z) => z.label + ': ' + screens.zoneRange(z)), where);
         assert.match(seen.stretches[0], /: \$0 to /, where);
-        // The pin's spoken rate is the readout's.
-        const rateShown = seen.nextNote ? seen.nextNote.replace(/^.*then /, '') : seen.next;
-        assert.equal(seen.spoken, `${app.money(map.pin)}: next dollar costs ${rateShown}`, where);
+        // The pin's spoken value says what the readout shows.
+        assert.equal(seen.spoken, `${app.money(map.pin)}: next dollar costs ${seen.next}` + (seen.nextNote ? ` (${seen.nextNote})` : ''), where);
       }
       await page.setViewportSize({ width: 1320, height: 900 });
     }

@@ -68,10 +68,19 @@
     return rateAt(m.points, x);
   }
 
-  // The words for a next-dollar rate, on the readout and in the slider's
-  // spoken value alike.
+  // What the next dollar from x costs, in the words of the readout and of
+  // the slider's spoken value alike: a wall's lump when one lies within
+  // $250 ahead (with the rate after it), otherwise the rate.
   const rateText = (rate) => pct(rate);
-  const spokenPin = (x, rate) => money(x) + ': next dollar costs ' + rateText(rate);
+  function nextDollar(map, x, rate) {
+    const wall = ((map && map.walls) || []).find((w) => w.x >= x - 1 && w.x <= x + 250);
+    if (!wall) return { value: rateText(rate), note: '' };
+    return { value: money(wall.jump), note: (wall.kind === 'aca' ? 'Subsidy cliff, then ' : 'Medicare cliff, then ') + rateText(rate) };
+  }
+  function spokenPin(map, x, rate) {
+    const next = nextDollar(map, x, rate);
+    return money(x) + ': next dollar costs ' + next.value + (next.note ? ' (' + next.note + ')' : '');
+  }
 
   // The all-in cost of converting x. A wall's jump is added whole once x
   // reaches it; a position within 2 dollars past a wall counts as just
@@ -211,7 +220,7 @@
     return { x: Math.max(0, x), y: Math.max(0, py - 20) };
   }
 
-  const pure = { niceStep, labelWidth, thinLabels, rateAt, pinRate, rateText, spokenPin, costAt, drawAt, snap, rateTop, pinTag, wallWords, wallLabels, wallMarkers, wallMarks, tipPlace, compact, pct };
+  const pure = { niceStep, labelWidth, thinLabels, rateAt, pinRate, rateText, nextDollar, spokenPin, costAt, drawAt, snap, rateTop, pinTag, wallWords, wallLabels, wallMarkers, wallMarks, tipPlace, compact, pct };
 
   if (inNode) {
     module.exports = pure;
@@ -347,7 +356,7 @@
 
     function paintSlider() {
       slider.setAttribute('aria-valuenow', String(Math.round(pin)));
-      slider.setAttribute('aria-valuetext', spokenPin(pin, pinRate(map, pin)));
+      slider.setAttribute('aria-valuetext', spokenPin(map, pin, pinRate(map, pin)));
     }
 
     function paintKey(shown, markers) {

@@ -1484,17 +1484,11 @@
   const stretchEnd = (x) => F.money(Math.round((Number(x) || 0) / 100) * 100);
   const zoneRange = (zone) => stretchEnd(zone.from) + ' to ' + stretchEnd(zone.to);
 
-  // The map's readout for a pin at x with its rate and all-in cost: the
-  // next dollar is a wall's lump when one lies within $250 ahead.
+  // The map's readout for a pin at x with its rate and all-in cost; the
+  // next dollar is worded by the chart, as the pin's spoken value is.
   function mapReadout(map, x, rate, allIn) {
-    const wall = ((map && map.walls) || []).find((w) => w.x >= x - 1 && w.x <= x + 250);
-    return {
-      conversion: F.money(x),
-      cost: F.money(allIn),
-      average: x > 0 ? F.pct(allIn / x) : '\u2014',
-      next: wall ? F.money(wall.jump) : C().rateText(rate),
-      note: wall ? (wall.kind === 'aca' ? 'Subsidy cliff, then ' : 'Medicare cliff, then ') + C().rateText(rate) : '',
-    };
+    const next = C().nextDollar(map, x, rate);
+    return { conversion: F.money(x), cost: F.money(allIn), average: x > 0 ? F.pct(allIn / x) : '\u2014', next: next.value, note: next.note };
   }
 
   const shared = { HISTORY_CREDIT, zoneParts, stretchEnd, zoneRange, mapReadout, iraWithdrawn };
