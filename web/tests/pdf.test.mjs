@@ -254,6 +254,25 @@ describe('page breaks', () => {
     }
   });
 
+  test('a table starts with three rows under its header, and its last row never goes to a page alone', () => {
+    const rowH = 9 * 1.75;
+    const rows = (n) => Array.from({ length: n }, (_, i) => ['row ' + i, String(i)]);
+    for (const [n, room, want] of [
+      // Room for the header and two rows of ten: all of it moves on.
+      [10, 3 * rowH + 1, [0, 11]],
+      // Room for the header and three: they stay, the rest follows.
+      [10, 4 * rowH + 1, [4, 8]],
+      // Room for all but the last row: the last two go together.
+      [5, 5 * rowH + 1, [4, 3]],
+    ]) {
+      const d = doc();
+      d.page();
+      d.y = FLOOR + room;
+      d.table([{ t: 'Name' }, { t: 'Value', align: 'r' }], rows(n));
+      assert.deepEqual(onPages(d).map((p) => p.length), want, `${n} rows, room ${room}`);
+    }
+  });
+
   test('a part shares the page when its title and first piece fit, else starts a new one', () => {
     for (const [room, keep, want] of [
       [400, 200, 1],

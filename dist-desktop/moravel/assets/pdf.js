@@ -428,8 +428,16 @@
           return col;
         });
         const cellX = (c, s, sz, b) => (c.align === 'r' ? c.x + c.cw - 6 - measure(s, sz, b) : c.x + 6);
-        const header = () => {
-          doc.ensure(rowH * 2);
+        const laid = rows.map((row, r) => {
+          const b = boldRows.has(r);
+          const cells = cols.map((c, i) => {
+            const s = String(row[i] ?? '');
+            return c.wrap ? wrap(s, c.cw - 12, size, b) : [fit(s, c.cw - 10, size, b)];
+          });
+          return { b, cells, h: rowH + (Math.max(1, ...cells.map((l) => l.length)) - 1) * lineH };
+        });
+        const header = (need) => {
+          doc.ensure(rowH + need);
           doc.rect(M, doc.y - rowH, TW, rowH, SOFT);
           const saved = doc.y;
           doc.y = saved - rowH / 2 - (size - 0.5) * 0.35;
@@ -439,18 +447,14 @@
           }
           doc.y = saved - rowH;
         };
-        header();
-        rows.forEach((row, r) => {
-          const b = boldRows.has(r);
-          const cells = cols.map((c, i) => {
-            const s = String(row[i] ?? '');
-            return c.wrap ? wrap(s, c.cw - 12, size, b) : [fit(s, c.cw - 10, size, b)];
-          });
-          const extra = Math.max(1, ...cells.map((l) => l.length)) - 1;
-          const h = rowH + extra * lineH;
-          if (doc.y - h < FLOOR) {
+        // The header starts with the first three rows under it, and the last
+        // row never goes to a page alone.
+        header(laid.slice(0, 3).reduce((sum, row) => sum + row.h, 0) || rowH);
+        laid.forEach(({ b, cells, h }, r) => {
+          const need = h + (r === laid.length - 2 && r > 0 ? laid[r + 1].h : 0);
+          if (doc.y - need < FLOOR) {
             doc.page();
-            header();
+            header(h);
           }
           if (zebra && r % 2 === 1) doc.rect(M, doc.y - h, TW, h, ZEBRA);
           const top = doc.y;
