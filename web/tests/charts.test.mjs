@@ -163,18 +163,89 @@ test('the pin tag: centred, inside the margins, and below when above covers wall
   }
 });
 
-test('wall labels: right of the wall, left near the margin, two rows, none where neither fits', () => {
+test("wall labels: right of the wall, else left of it; in two rows; never across another wall", () => {
   const at = (px, kind = 'medicare', jump = 1291) => ({ px, kind, jump });
-  const placed = charts.wallLabels([at(100), at(140), at(180), at(990, 'aca', 25388), at(30)], { left: 58, right: 1000, plotTop: 70 });
+  const placed = charts.wallLabels([at(100), at(240), at(280), at(990, 'aca', 25388), at(30)], { left: 58, right: 1000, plotTop: 70 });
+  const width = 14 * 7.4 + 4;
   assert.deepEqual(placed.map((p) => p && [p.x0, p.y, p.anchor]), [
     [106, 98, 'start'],
-    [146, 140, 'start'],
-    null,
+    // Right of it the label would cross the wall at 280, left of it the
+    // first row is taken: left of it in the second row.
+    [240 - 6 - width, 140, 'end'],
+    [286, 98, 'start'],
+    // At the right margin: left of the wall.
     [990 - 6 - (13 * 7.4 + 4), 98, 'end'],
+    // Past the left margin either way.
     null,
   ]);
   assert.deepEqual(placed[0].lines, ['Medicare cliff', '+$1K']);
   assert.deepEqual(placed[3].lines, ['Subsidy cliff', '+$25K']);
+});
+
+test('numbered markers replace the labels on a narrow chart or when one label has no room, and never touch', () => {
+  const at = (px) => ({ px, kind: 'medicare', jump: 1000 });
+  const geometry = { left: 58, right: 1000, plotTop: 70 };
+  const roomy = [at(100), at(400), at(700)];
+  const crowded = [at(100), at(110), at(120), at(200), at(500)];
+  assert.ok(charts.wallMarks(roomy, geometry, 1018).labels);
+  for (const [walls, width] of [
+    [roomy, 420],
+    [crowded, 1018],
+  ]) {
+    const { labels, markers } = charts.wallMarks(walls, geometry, width);
+    assert.equal(labels, undefined);
+    assert.deepEqual(markers.map((m) => m.n), walls.map((_, i) => i + 1));
+    markers.forEach((m, i) => assert.equal(m.cx, walls[i].px));
+    for (const a of markers) for (const b of markers) if (a !== b) assert.ok(a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0, `${a.n} and ${b.n}`);
+  }
+  // Three walls 10 pixels apart take the three rows.
+  assert.deepEqual(charts.wallMarkers(crowded, geometry).map((m) => m.cy), [86, 114, 142, 86, 86]);
+});
+
+test("the pin's spoken value and the readout give the same rate, to the same decimal", () => {
+  const screens = require('../../dist-desktop/moravel/assets/screens.js');
+  for (const rate of [0.2245, 0.22449, 0.225, 0.2255, 0.12, 0.0995, 0]) {
+    // The plan's pin half a dollar short of a stretch's edge: the engine's
+    // rate for it is the stretch it enters, which the points alone would
+    // not give.
+    const map = {
+      points: [
+        { x: 0.99, rate: 0.1, cost: 0, draw: 0 },
+        { x: 26000.99, rate, cost: 2600, draw: 26000 },
+        { x: 27000.99, rate: 0.3, cost: 2600 + 1000 * rate, draw: 27000 },
+      ],
+      walls: [],
+      pin: 26000.5,
+      pin_rate: rate,
+      max_x: 27000.99,
+    };
+    const shown = charts.pinRate(map, map.pin);
+    assert.equal(shown, rate);
+    const spoken = charts.spokenPin(map, map.pin, shown);
+    const readout = screens.mapReadout(map, map.pin, shown, 2600);
+    assert.equal(spoken, '$26,001: next dollar costs ' + readout.next, String(rate));
+    assert.equal(readout.next, charts.pct(rate), String(rate));
+    // A cliff just ahead: its lump, then the rate, in both.
+    const cliff = { ...map, walls: [{ x: 26100, jump: 1205, kind: 'medicare' }] };
+    const ahead = screens.mapReadout(cliff, cliff.pin, shown, 2600);
+    assert.deepEqual([ahead.next, ahead.note], ['$1,205', 'Medicare cliff, then ' + charts.pct(rate)]);
+    assert.equal(charts.spokenPin(cliff, cliff.pin, shown), `$26,001: next dollar costs $1,205 (Medicare cliff, then ${charts.pct(rate)})`);
+    // Away from the plan's pin both read the points.
+    assert.equal(charts.pinRate(map, 26500), rate);
+    assert.equal(charts.pinRate(map, 20000), 0.1);
+  }
+});
+
+test('stretch ends to the nearest $100, where the next stretch begins', () => {
+  const screens = require('../../dist-desktop/moravel/assets/screens.js');
+  for (const [zone, want] of [
+    [{ from: 0.99, to: 26000.99 }, '$0 to $26,000'],
+    [{ from: 26000.99, to: 118001 }, '$26,000 to $118,000'],
+    [{ from: 118001, to: 500049.9 }, '$118,000 to $500,000'],
+    [{ from: 0, to: 1950 }, '$0 to $2,000'],
+  ]) {
+    assert.equal(screens.zoneRange(zone), want);
+  }
 });
 
 test('tooltips sit right of the pointer, or left of it when they would overflow', () => {

@@ -5,12 +5,13 @@
 // qpdf --check) and their pages kept as pictures under build/.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import { booted, buildDir, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { isHeading, pageLines } from './pdf_pages.mjs';
 
 const require = createRequire(import.meta.url);
 const app = require('../../dist-desktop/moravel/assets/app.js');
@@ -179,9 +180,15 @@ describe('the checklist with each sample', () => {
 
       const plan = await save(page, 'Download the full plan (PDF)', `${id}-plan.pdf`);
       assert.equal(plan.name, `Kestrova ${FILE_NAMES[id]} full plan ${year}.pdf`);
-      // Nine pages, one more where a section runs long (the map's table).
+      // Parts share a page where they fit: no page left nearly empty, none
+      // ending on a heading or a title.
       const { pages: planPages, text: planText } = readPdf(plan.path);
-      assert.ok(planPages >= 9 && planPages <= 10, String(planPages));
+      assert.ok(planPages <= 10, String(planPages));
+      pageLines(readFileSync(plan.path)).forEach(({ lines }, i) => {
+        const where = `page ${i + 1} of ${planPages}`;
+        if (i + 1 < planPages) assert.ok(lines.length >= 4, `${where} holds ${lines.length} lines`);
+        assert.ok(lines.length > 0 && !isHeading(lines[lines.length - 1]), `${where} ends on "${lines[lines.length - 1]?.text}"`);
+      });
       for (const s of ['Full Multi-Year Plan', `The ${year} checklist`, `The next-dollar map (${year})`, 'Roth conversions by year', 'Savings by tax type over time', 'Medicare premiums and income lines', 'Social Security', 'Market history since 1928', 'Year by year']) {
         assert.ok(planText.includes(s), s);
       }

@@ -5,6 +5,7 @@ import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
 
 import { table as afmTable } from '../../scripts/afm-widths.mjs';
+import { isHeading, pageLines } from './pdf_pages.mjs';
 
 const require = createRequire(import.meta.url);
 const pdf = require('../../dist-desktop/moravel/assets/pdf.js');
@@ -199,6 +200,97 @@ describe('PDF writer', () => {
     assert.equal(pdf.inkOn('#e5b45a'), '#16181d');
     assert.equal(pdf.inkOn('#154b78'), '#ffffff');
     assert.equal(pdf.inkOn('not a colour'), '#ffffff');
+  });
+});
+
+describe('page breaks', () => {
+  const FLOOR = 54 + 34;
+  // A paragraph of exactly n lines at size 10 across the text width.
+  const lines = (n) => {
+    const words = [];
+    while (pdf.wrap([...words, 'word'].join(' '), 504, 10).length <= n) words.push('word');
+    return words.join(' ');
+  };
+  const onPages = (d) => pageLines(d.build()).map((p) => p.lines.map((l) => l.text));
+
+  test('a heading moves to the next page with the piece under it, whatever its height', () => {
+    for (const [piece, room] of [
+      ['paragraph', 100],
+      ['table', 75],
+      ['chart', 200],
+    ]) {
+      const d = doc();
+      d.page();
+      d.y = FLOOR + room;
+      d.h2('Heading');
+      if (piece === 'paragraph') d.para(lines(5), 10);
+      if (piece === 'table') d.table([{ t: 'A' }, { t: 'B' }], [['1', '2'], ['3', '4']]);
+      if (piece === 'chart') d.stack(['a', 'b'], [{ name: 'S', colour: '#000000', values: [1, 2] }], { height: 150 });
+      const pages = pageLines(d.build());
+      assert.equal(pages.length, 2, piece);
+      assert.deepEqual(pages[0].lines, [], piece);
+      assert.equal(pages[1].lines[0].text, 'Heading', piece);
+    }
+  });
+
+  test('a short paragraph is never split; a long one leaves two lines or more on each page', () => {
+    for (const [n, room, want] of [
+      // Four lines with room for three: all four move.
+      [4, 3, [0, 4]],
+      // Four lines that fit stay.
+      [4, 4, [4]],
+      // Twenty lines with room for one: all move, no orphan line.
+      [20, 1, [0, 20]],
+      // Twenty lines with room for five: five here, the rest there.
+      [20, 5, [5, 15]],
+      // Ten lines with room for nine: the last would be alone, so two go.
+      [10, 9, [8, 2]],
+    ]) {
+      const d = doc();
+      d.page();
+      d.y = FLOOR + room * 14.2 + 0.01;
+      assert.equal(d.para(lines(n), 10), n);
+      assert.deepEqual(onPages(d).map((p) => p.length), want, `${n} lines, room for ${room}`);
+    }
+  });
+
+  test('a table starts with three rows under its header, and its last row never goes to a page alone', () => {
+    const rowH = 9 * 1.75;
+    const rows = (n) => Array.from({ length: n }, (_, i) => ['row ' + i, String(i)]);
+    for (const [n, room, want] of [
+      // Room for the header and two rows of ten: all of it moves on.
+      [10, 3 * rowH + 1, [0, 11]],
+      // Room for the header and three: they stay, the rest follows.
+      [10, 4 * rowH + 1, [4, 8]],
+      // Room for all but the last row: the last two go together.
+      [5, 5 * rowH + 1, [4, 3]],
+    ]) {
+      const d = doc();
+      d.page();
+      d.y = FLOOR + room;
+      d.table([{ t: 'Name' }, { t: 'Value', align: 'r' }], rows(n));
+      assert.deepEqual(onPages(d).map((p) => p.length), want, `${n} rows, room ${room}`);
+    }
+  });
+
+  test('a part shares the page when its title and first piece fit, else starts a new one', () => {
+    for (const [room, keep, want] of [
+      [400, 200, 1],
+      [150, 200, 2],
+    ]) {
+      const d = doc();
+      d.page();
+      d.y = FLOOR + room;
+      d.section('Part two', 'Its subtitle.', keep);
+      assert.equal(d.count(), want, `room ${room} for ${keep}`);
+      assert.ok(d.y < 792 - 54);
+    }
+    // On an empty page it starts there.
+    const d = doc();
+    d.section('First part', '', 100);
+    assert.equal(d.count(), 1);
+    assert.deepEqual(onPages(d), [['First part']]);
+    assert.ok(isHeading(pageLines(d.build())[0].lines[0]));
   });
 });
 

@@ -14,6 +14,7 @@ const require = createRequire(import.meta.url);
 const app = require('../../dist-desktop/moravel/assets/app.js');
 const forms = require('../../dist-desktop/moravel/assets/forms.js');
 const charts = require('../../dist-desktop/moravel/assets/charts.js');
+const screens = require('../../dist-desktop/moravel/assets/screens.js');
 
 const SAMPLES = ['tom', 'ken', 'ruth'];
 const SCREENS = ['overview', 'map', 'life', 'proof'];
@@ -160,8 +161,9 @@ describe('the landmine map', () => {
     const page = pages.tom;
     await show(page, 'map');
     const map = pages.tom.native.map;
+    // The button sits under the chart: the pin is one Tab back from it.
     await page.getByRole('button', { name: "Back to the plan's pin" }).focus();
-    await page.keyboard.press('Tab');
+    await page.keyboard.press('Shift+Tab');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'slider');
     const now = () => page.evaluate(() => Number(document.activeElement.getAttribute('aria-valuenow')));
     const start = charts.snap(map.pin, map.max_x);
@@ -182,6 +184,69 @@ describe('the landmine map', () => {
     const spoken = await page.evaluate(() => document.activeElement.getAttribute('aria-valuetext'));
     assert.match(spoken, /^\$[\d,]+: next dollar costs \d+\.\d%$/);
     assert.equal(await page.locator('[data-readout="conversion"]').innerText(), app.money(charts.snap(map.max_x, map.max_x)));
+  });
+
+  // What a reader sees of the chart's marks: each wall label's or marker's
+  // box, the walls' positions, the axis titles, and the key.
+  const chartMarks = (page) =>
+    page.evaluate(() => {
+      const box = (n) => {
+        const r = n.getBoundingClientRect();
+        return { x0: r.left, x1: r.right, y0: r.top, y1: r.bottom };
+      };
+      const svg = document.querySelector('.chart-landmine svg');
+      return {
+        labels: [...svg.querySelectorAll('.chart-wall-label')].filter((n) => n.getAttribute('visibility') !== 'hidden').map(box),
+        markers: [...svg.querySelectorAll('.chart-wall-mark')].map((n) => ({ n: n.textContent, ...box(n) })),
+        walls: [...svg.querySelectorAll('.chart-wall')].map((n) => n.getBoundingClientRect().left + n.getBoundingClientRect().width / 2),
+        titles: [...svg.querySelectorAll('.chart-title')].map((n) => n.textContent),
+        key: [...document.querySelectorAll('.chart-cliffs:not([hidden]) li')].map((li) => li.textContent),
+        chart: box(svg),
+        stretches: [...document.querySelectorAll('.zone-text > strong, .zone-text > b')].map((n) => n.textContent),
+        spoken: document.querySelector('.chart-pin').getAttribute('aria-valuetext'),
+        next: document.querySelector('[data-readout="next"]').textContent,
+        nextNote: document.querySelector('[data-readout="next"] + .stat-note').textContent,
+      };
+    });
+
+  test('at phone and desktop widths no two wall labels or markers touch, none crosses another wall, and both axes are titled', async () => {
+    const apart = (a, b) => a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+    for (const id of SAMPLES) {
+      const page = pages[id];
+      const map = page.native.map;
+      const walls = map.walls.filter((w) => w.x >= 0 && w.x <= map.max_x).sort((a, b) => a.x - b.x);
+      for (const width of [420, 1320]) {
+        await page.setViewportSize({ width, height: 800 });
+        await show(page, 'map');
+        await page.getByRole('button', { name: "Back to the plan's pin" }).click();
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const seen = await chartMarks(page);
+        const where = `${id} at ${width}`;
+        const marks = [...seen.labels, ...seen.markers];
+        for (let i = 0; i < marks.length; i++) for (let j = i + 1; j < marks.length; j++) assert.ok(apart(marks[i], marks[j]), `${where}: marks ${i} and ${j}`);
+        assert.deepEqual(seen.titles, [`Roth conversion in ${map.year}`, 'Cost of the next dollar'], where);
+        // On a phone every wall is numbered; wider, labelled when every
+        // label has room, none running across another wall.
+        if (width === 420 || seen.markers.length) {
+          assert.deepEqual(seen.labels, [], where);
+          assert.deepEqual(seen.markers.map((m) => m.n), walls.map((_, i) => String(i + 1)), where);
+          assert.deepEqual(seen.key, walls.map((w, i) => `${i + 1}${w.kind === 'aca' ? 'Subsidy cliff' : 'Medicare cliff'} at ${app.money(w.x)}: +${app.money(w.jump)}`), where);
+        } else {
+          assert.equal(seen.labels.length, walls.length, where);
+          for (const label of seen.labels) assert.ok(seen.walls.every((x) => x <= label.x0 + 2 || x >= label.x1 - 2), `${where}: a label crosses a wall`);
+          assert.deepEqual(seen.key, [], where);
+        }
+        // The whole chart on the first screen of a phone.
+        if (width === 420) assert.ok(seen.chart.y1 <= 800, `${where}: the chart ends at ${seen.chart.y1}`);
+        // A stretch starts where the one before ends, from $0, in round figures.
+        assert.deepEqual(seen.stretches, map.zones.map((z) => z.label + ': ' + screens.zoneRange(z)), where);
+        assert.match(seen.stretches[0], /: \$0 to /, where);
+        // The pin's spoken value says what the readout shows.
+        assert.equal(seen.spoken, `${app.money(map.pin)}: next dollar costs ${seen.next}` + (seen.nextNote ? ` (${seen.nextNote})` : ''), where);
+      }
+      await page.setViewportSize({ width: 1320, height: 900 });
+    }
   });
 
   test('a 1-pixel width change does not redraw the chart; 2 pixels do', async () => {

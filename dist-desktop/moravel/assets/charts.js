@@ -58,6 +58,30 @@
     return points[points.length - 1].rate;
   }
 
+  // The rate a pin at x shows: at the plan's own pin the engine's rate for
+  // it (it looks half a dollar ahead, so a pin on a stretch's edge reads
+  // the stretch it enters), elsewhere the rate read off the points. The
+  // readout and the slider's spoken value both ask here, so they agree.
+  function pinRate(map, x) {
+    const m = map || {};
+    if (finite(m.pin_rate) && finite(m.pin) && Math.abs(x - Math.min(m.pin, m.max_x || m.pin)) < 0.5) return m.pin_rate;
+    return rateAt(m.points, x);
+  }
+
+  // What the next dollar from x costs, in the words of the readout and of
+  // the slider's spoken value alike: a wall's lump when one lies within
+  // $250 ahead (with the rate after it), otherwise the rate.
+  const rateText = (rate) => pct(rate);
+  function nextDollar(map, x, rate) {
+    const wall = ((map && map.walls) || []).find((w) => w.x >= x - 1 && w.x <= x + 250);
+    if (!wall) return { value: rateText(rate), note: '' };
+    return { value: money(wall.jump), note: (wall.kind === 'aca' ? 'Subsidy cliff, then ' : 'Medicare cliff, then ') + rateText(rate) };
+  }
+  function spokenPin(map, x, rate) {
+    const next = nextDollar(map, x, rate);
+    return money(x) + ': next dollar costs ' + next.value + (next.note ? ' (' + next.note + ')' : '');
+  }
+
   // The all-in cost of converting x. A wall's jump is added whole once x
   // reaches it; a position within 2 dollars past a wall counts as just
   // below it, so a plan parked on a cliff keeps what lies beyond.
@@ -132,31 +156,61 @@
     return { ...above, below: false, covers: upCovers };
   }
 
+  // A wall's words on the chart: what it is and what crossing it adds.
+  const wallWords = (w) => [w.kind === 'aca' ? 'Subsidy cliff' : 'Medicare cliff', '+' + compact(w.jump)];
+
   // Where each wall's two-line label goes: right of the wall (or left of
   // it, right-aligned, near the right margin) in the first of two rows
-  // with room; null when it fits in neither.
+  // where it keeps 10 pixels from the labels already there and does not
+  // cross another wall; null when it fits nowhere.
   function wallLabels(walls, { left, right, plotTop }) {
     const rows = [[], []];
     const rowY = [plotTop + 28, plotTop + 70];
-    return walls.map((w) => {
-      const lines = [w.kind === 'aca' ? 'Subsidy cliff' : 'Medicare cliff', '+' + compact(w.jump)];
+    return walls.map((w, i) => {
+      const lines = wallWords(w);
       const width = Math.max(lines[0].length, lines[1].length) * 7.4 + 4;
-      let x0 = w.px + 6;
-      let anchor = 'start';
-      if (x0 + width > right) {
-        x0 = w.px - 6 - width;
-        anchor = 'end';
-      }
-      if (x0 < left) return null;
+      const sides = [
+        [w.px + 6, 'start'],
+        [w.px - 6 - width, 'end'],
+      ].filter(([x0]) => x0 >= left && x0 + width <= right);
+      const crossesWall = (x0) => walls.some((o, j) => j !== i && o.px > x0 - 4 && o.px < x0 + width + 4);
       for (let r = 0; r < 2; r++) {
-        const clear = rows[r].every((o) => x0 >= o.x1 + 10 || x0 + width <= o.x0 - 10);
-        if (!clear) continue;
-        const spot = { x0, x1: x0 + width, y0: rowY[r] - 14, y1: rowY[r] + 22 };
-        rows[r].push(spot);
-        return { ...spot, lines, anchor, textX: anchor === 'start' ? x0 : x0 + width, y: rowY[r] };
+        for (const [x0, anchor] of sides) {
+          if (crossesWall(x0)) continue;
+          if (!rows[r].every((o) => x0 >= o.x1 + 10 || x0 + width <= o.x0 - 10)) continue;
+          const spot = { x0, x1: x0 + width, y0: rowY[r] - 14, y1: rowY[r] + 22 };
+          rows[r].push(spot);
+          return { ...spot, lines, anchor, textX: anchor === 'start' ? x0 : x0 + width, y: rowY[r] };
+        }
       }
       return null;
     });
+  }
+
+  // Numbered markers, for when the labels do not all fit: a disc on each
+  // wall near the plot's top, in the first of three rows where it keeps 4
+  // pixels from the discs already there (the last row when none has room).
+  const MARK_R = 11;
+  function wallMarkers(walls, { plotTop }) {
+    const rowY = [plotTop + 16, plotTop + 44, plotTop + 72];
+    const rows = rowY.map(() => []);
+    return walls.map((w, i) => {
+      const clear = (r) => rows[r].every((o) => Math.abs(o - w.px) >= 2 * MARK_R + 4);
+      let r = rowY.findIndex((_, k) => clear(k));
+      if (r < 0) r = rowY.length - 1;
+      rows[r].push(w.px);
+      const cy = rowY[r];
+      return { n: i + 1, cx: w.px, cy, x0: w.px - MARK_R, x1: w.px + MARK_R, y0: cy - MARK_R, y1: cy + MARK_R };
+    });
+  }
+
+  // Below this chart width the labels crowd the plot, so the walls are
+  // numbered instead, as they are whenever a label finds no room.
+  const LABELS_FROM = 640;
+  function wallMarks(walls, geometry, width) {
+    const labels = width >= LABELS_FROM ? wallLabels(walls, geometry) : null;
+    if (labels && labels.every(Boolean)) return { labels };
+    return { markers: wallMarkers(walls, geometry) };
   }
 
   // A tooltip 16 pixels right of the pointer (or ending 16 left of it when
@@ -166,7 +220,7 @@
     return { x: Math.max(0, x), y: Math.max(0, py - 20) };
   }
 
-  const pure = { niceStep, labelWidth, thinLabels, rateAt, costAt, drawAt, snap, rateTop, pinTag, wallLabels, tipPlace, compact, pct };
+  const pure = { niceStep, labelWidth, thinLabels, rateAt, pinRate, rateText, nextDollar, spokenPin, costAt, drawAt, snap, rateTop, pinTag, wallWords, wallLabels, wallMarkers, wallMarks, tipPlace, compact, pct };
 
   if (inNode) {
     module.exports = pure;
@@ -275,6 +329,7 @@
     const year = map && map.year;
     const pinLabel = o.pinLabel || 'Convert';
     const xLabel = o.xLabel || 'Roth conversion in ' + year;
+    const yLabel = 'Cost of the next dollar';
     let pin = clamp((map && map.pin) || 0, 0, maxX);
 
     const box = h('div', 'chart chart-landmine');
@@ -287,6 +342,13 @@
     slider.setAttribute('aria-valuemin', '0');
     slider.setAttribute('aria-valuemax', String(Math.round(maxX)));
     const tip = tooltip(box);
+    // The key to the numbered wall markers, shown when they replace labels.
+    const key = h('ul', 'chart-cliffs');
+    key.setAttribute('aria-label', 'Cliffs marked on the chart');
+    key.hidden = true;
+    // The slider is there from the start, so the keyboard reaches it
+    // before the first drawing.
+    box.append(slider, key);
     let svg = null;
     let geo = null;
     let pinLayer = null;
@@ -294,7 +356,21 @@
 
     function paintSlider() {
       slider.setAttribute('aria-valuenow', String(Math.round(pin)));
-      slider.setAttribute('aria-valuetext', money(pin) + ': next dollar costs ' + pct(rateAt(points, pin)));
+      slider.setAttribute('aria-valuetext', spokenPin(map, pin, pinRate(map, pin)));
+    }
+
+    function paintKey(shown, markers) {
+      key.hidden = !markers;
+      key.replaceChildren(
+        ...(markers || []).map((m, i) => {
+          const w = shown[i];
+          const item = h('li', 'chart-cliff');
+          const words = h('span', '', wallWords(w)[0] + ' at ' + money(w.x) + ': ');
+          words.append(h('strong', 'chart-cliff-jump', '+' + money(w.jump)));
+          item.append(h('span', 'chart-cliff-n', String(m.n)), words);
+          return item;
+        }),
+      );
     }
 
     function draw(width) {
@@ -344,6 +420,12 @@
       }
       root.append(s('line', { class: 'chart-axis', x1: x0, x2: x1, y1: y1, y2: y1 }));
       root.append(s('text', { class: 'chart-title', x: r1((x0 + x1) / 2), y: H - 8, 'text-anchor': 'middle' }, xLabel));
+      const midY = r1((y0 + y1) / 2);
+      root.append(s('text', { class: 'chart-title', x: 18, y: midY, 'text-anchor': 'middle', transform: `rotate(-90 18 ${midY})` }, yLabel));
+
+      // Walls: labelled where every label fits, numbered otherwise.
+      const shown = walls.filter((w) => w.x >= 0 && w.x <= maxX).map((w) => ({ ...w, px: sx(w.x) }));
+      const { labels, markers } = wallMarks(shown, { left: x0, right: x1, plotTop: y0 }, W);
 
       // The curve: a step line, washed underneath, with marks where it
       // runs off the top of the scale.
@@ -367,21 +449,27 @@
       let lastMark = -Infinity;
       for (const m of marks) {
         if (m.x - lastMark < 60 || Math.abs(m.x - pinPx) < 90) continue;
+        if ((markers || []).some((k) => Math.abs(k.cx - m.x) < 30)) continue;
         lastMark = m.x;
         root.append(s('text', { class: 'chart-over', x: r1(m.x), y: y0 + 14, 'text-anchor': 'middle' }, Math.round(m.rate * 100) + '%+'));
       }
 
-      // Walls with their labels in two rows.
-      const shown = walls.filter((w) => w.x >= 0 && w.x <= maxX).map((w) => ({ ...w, px: sx(w.x) }));
-      const places = wallLabels(shown, { left: x0, right: x1, plotTop: y0 });
       const labelNodes = [];
       const labelBoxes = [];
+      const markLayer = s('g', { class: 'chart-marks' });
       shown.forEach((w, i) => {
         const x = r1(w.px);
         root.append(s('line', { class: 'chart-wall', x1: x, x2: x, y1: y0 - 4, y2: y1 }));
         root.append(s('path', { class: 'chart-wall-head', d: `M${x - 7} ${y0 - 16}H${x + 7}L${x} ${y0 - 4}Z` }));
-        const place = places[i];
-        if (!place) return;
+        if (markers) {
+          const m = markers[i];
+          const mark = s('g', { class: 'chart-wall-mark' });
+          mark.append(s('circle', { cx: r1(m.cx), cy: m.cy, r: MARK_R }), s('text', { x: r1(m.cx), y: m.cy + 5, 'text-anchor': 'middle' }, String(m.n)));
+          markLayer.append(mark);
+          labelBoxes.push(m);
+          return;
+        }
+        const place = labels[i];
         const text = s('text', { class: 'chart-wall-label', x: r1(place.textX), y: place.y, 'text-anchor': place.anchor });
         text.append(s('tspan', { x: r1(place.textX), dy: 0 }, place.lines[0]));
         text.append(s('tspan', { class: 'chart-wall-jump', x: r1(place.textX), dy: 18 }, place.lines[1]));
@@ -394,13 +482,15 @@
       root.append(cross);
       pinLayer = s('g', { class: 'chart-pin-layer' });
       root.append(pinLayer);
+      // Markers stay above the pin's tag: the key below names them.
+      root.append(markLayer);
       geo.labelNodes = labelNodes;
       geo.labelBoxes = labelBoxes;
+      paintKey(shown, markers);
 
       if (svg) svg.replaceWith(root);
       else box.prepend(root);
       svg = root;
-      if (!slider.parentNode) box.append(slider);
       drawPin();
     }
 
@@ -410,7 +500,7 @@
       if (!geo) return;
       const { x0, x1, y0, y1, sx, sy } = geo;
       const x = r1(sx(pin));
-      const y = r1(sy(rateAt(points, pin)));
+      const y = r1(sy(pinRate(map, pin)));
       const text = pinLabel + ' ' + money(pin);
       const tag = pinTag({ pinX: x, dotY: y, text, left: x0, right: x1, plotTop: y0, axisY: y1, labels: geo.labelBoxes });
       geo.labelNodes.forEach((node, i) => node.setAttribute('visibility', tag.covers.includes(i) ? 'hidden' : 'visible'));
@@ -428,7 +518,7 @@
     function moveTo(x) {
       pin = snap(x, maxX);
       drawPin();
-      if (o.onPin) o.onPin(pin, { rate: rateAt(points, pin), cost: costAt(points, walls, pin) });
+      if (o.onPin) o.onPin(pin, { rate: pinRate(map, pin), cost: costAt(points, walls, pin) });
     }
 
     const xOf = (event) => {
@@ -509,7 +599,7 @@
         pin = clamp(finite(x) ? x : 0, 0, maxX);
         drawPin();
       },
-      rateAt: (x) => rateAt(points, x),
+      rateAt: (x) => pinRate(map, x),
       costAt: (x) => costAt(points, walls, x),
       destroy() {
         stop();

@@ -15,7 +15,7 @@
   // The state names, the payment schedule and the checklist's wording of
   // conversions and claims come from the screens.
   const SC = inNode ? load('screens.js') : scope.SV;
-  const { stateName, HISTORY_CREDIT, convertParts, zoneParts, withheldFrom, conversionWithholding, iraWithdrawn } = SC;
+  const { stateName, HISTORY_CREDIT, convertParts, zoneParts, stretchEnd, withheldFrom, conversionWithholding, iraWithdrawn } = SC;
   const schedule = SC.paymentSchedule;
   // Claims not yet made, in order of year.
   const openClaims = (a) => SC.openClaims(a).slice().sort((x, y) => x.year - y.year);
@@ -178,6 +178,13 @@
   const M = 54;
   const TW = W - 2 * M;
   const FLOOR = M + 34;
+  // A section heading's height: its gap, its line and the space under it.
+  const HEADING = 10 + 12.5 + 9 + 15;
+  // Paragraphs and list items of up to this many lines are never split.
+  const KEEP = 8;
+  // The space between a part of a document and the part before it on the
+  // same page.
+  const SECTION_GAP = 30;
   const INK = '#16181d';
   const INK2 = '#4b5060';
   const INK3 = '#7a7f8c';
@@ -187,11 +194,39 @@
   const OVER = '#c8553d';
   const K = 0.5523;
 
+  // A page title's size: 22, smaller down to 18 while it is too wide.
+  function titleSize(t) {
+    let size = 22;
+    while (size > 18 && measure(t, size, true) > TW) size -= 0.5;
+    return size;
+  }
+
+  // The height numbered steps take.
+  const stepsHeight = (items, size) => items.reduce((sum, item) => sum + Math.max(size * 2, wrap(item, TW - 26, size).length * size * 1.42) + 4, 0);
+
+  // The height a title and its subtitle take.
+  function titleHeight(t, sub) {
+    const size = titleSize(t);
+    const sublines = sub ? wrap(sub, TW, 10.5).length : 0;
+    return (size + 2) * wrap(t, TW, size, true).length + (sub ? 6 + sublines * 10.5 * 1.42 : 0) + 6;
+  }
+
   function create(options) {
     const opts = Object.assign({ accent: '#1f78c8', brand: '', footer: '', title: '' }, options);
     const accent = opts.accent;
     const pages = [];
     let ops = null;
+    // A section heading waits for the piece under it, so the two always
+    // share a page: the piece's first room check makes room for both.
+    let heading = null;
+    function drawHeading(t) {
+      doc.y -= 10 + 12.5;
+      doc.rect(M, doc.y - 2, 3, 13, accent);
+      doc.text(t, M + 10, 12.5, true);
+      doc.y -= 9;
+      doc.line(M, M + TW);
+      doc.y -= 15;
+    }
 
     const doc = {
       y: H - M,
@@ -203,9 +238,17 @@
         return doc;
       },
       ensure(h) {
+        if (heading !== null) {
+          const t = heading;
+          heading = null;
+          if (!ops || doc.y - Math.max(72, HEADING + h) < FLOOR) doc.page();
+          drawHeading(t);
+        }
         if (!ops || doc.y - h < FLOOR) doc.page();
         return doc;
       },
+      // Room left above the footer on this page.
+      room: () => (ops ? doc.y - FLOOR : 0),
       count: () => pages.length,
       down(d) {
         doc.y -= d;
@@ -250,24 +293,27 @@
         );
         return doc;
       },
-      // A paragraph; answers its number of lines.
+      // A paragraph; answers its number of lines. One of up to KEEP lines
+      // is never split; a longer one leaves at least two lines on each page.
       para(s, size, o) {
         const { indent = 0, w = TW, lh = 1.42, bold = false, colour } = o || {};
         const lines = wrap(s, w - indent, size, bold);
-        for (const line of lines) {
-          doc.ensure(size * lh);
+        const step = size * lh;
+        const n = lines.length;
+        lines.forEach((line, i) => {
+          if (i === 0) doc.ensure(step * (n <= KEEP ? n : 2));
+          else doc.ensure(step * (n - i === 2 ? 2 : 1));
           doc.y -= size;
           doc.text(line, M + indent, size, bold, colour);
           doc.y -= size * (lh - 1);
-        }
-        return lines.length;
+        });
+        return n;
       },
 
       title(t, sub) {
-        let size = 22;
-        while (size > 18 && measure(t, size, true) > TW) size -= 0.5;
+        const size = titleSize(t);
         const lines = wrap(t, TW, size, true);
-        doc.ensure((size + 2) * lines.length + 20);
+        doc.ensure(Math.max((size + 2) * lines.length + 20, titleHeight(t, sub)));
         for (const line of lines) {
           doc.y -= size + 2;
           doc.text(line, M, size, true);
@@ -281,14 +327,17 @@
       },
 
       h2(t) {
-        doc.ensure(72);
-        doc.y -= 10 + 12.5;
-        doc.rect(M, doc.y - 2, 3, 13, accent);
-        doc.text(t, M + 10, 12.5, true);
-        doc.y -= 9;
-        doc.line(M, M + TW);
-        doc.y -= 15;
+        heading = t;
         return doc;
+      },
+
+      // A new part of a document: on a new page, or under the part before
+      // when its title and first `keep` points still fit there.
+      section(t, sub, keep) {
+        const started = ops && doc.y < H - M;
+        if (started && doc.room() >= SECTION_GAP + titleHeight(t, sub) + (keep || 0)) doc.y -= SECTION_GAP;
+        else doc.page();
+        return doc.title(t, sub);
       },
 
       kv(key, value, bold, size) {
@@ -308,8 +357,10 @@
 
       bullet(t, size) {
         const s = size || 10;
-        // Room for the first line here, so the bullet and it share a page.
-        doc.ensure(s * 1.42);
+        // Room for the whole item (or its first lines), so the bullet and
+        // its text share a page.
+        const n = wrap(t, TW - 14, s).length;
+        doc.ensure(s * 1.42 * (n <= KEEP ? n : 2));
         const top = doc.y;
         doc.y = top - s;
         doc.text('\u2022', M + 2, s, true, accent);
@@ -322,7 +373,8 @@
       steps(items, size) {
         const s = size || 10;
         items.forEach((item, i) => {
-          doc.ensure(s * 2);
+          const n = wrap(item, TW - 26, s).length;
+          doc.ensure(Math.max(s * 2, s * 1.42 * (n <= KEEP ? n : 2)));
           const baseline = doc.y - s;
           const cy = baseline + s * 0.35;
           doc.round(M, cy - 8, 16, 16, 8, accent);
@@ -376,8 +428,16 @@
           return col;
         });
         const cellX = (c, s, sz, b) => (c.align === 'r' ? c.x + c.cw - 6 - measure(s, sz, b) : c.x + 6);
-        const header = () => {
-          doc.ensure(rowH * 2);
+        const laid = rows.map((row, r) => {
+          const b = boldRows.has(r);
+          const cells = cols.map((c, i) => {
+            const s = String(row[i] ?? '');
+            return c.wrap ? wrap(s, c.cw - 12, size, b) : [fit(s, c.cw - 10, size, b)];
+          });
+          return { b, cells, h: rowH + (Math.max(1, ...cells.map((l) => l.length)) - 1) * lineH };
+        });
+        const header = (need) => {
+          doc.ensure(rowH + need);
           doc.rect(M, doc.y - rowH, TW, rowH, SOFT);
           const saved = doc.y;
           doc.y = saved - rowH / 2 - (size - 0.5) * 0.35;
@@ -387,18 +447,14 @@
           }
           doc.y = saved - rowH;
         };
-        header();
-        rows.forEach((row, r) => {
-          const b = boldRows.has(r);
-          const cells = cols.map((c, i) => {
-            const s = String(row[i] ?? '');
-            return c.wrap ? wrap(s, c.cw - 12, size, b) : [fit(s, c.cw - 10, size, b)];
-          });
-          const extra = Math.max(1, ...cells.map((l) => l.length)) - 1;
-          const h = rowH + extra * lineH;
-          if (doc.y - h < FLOOR) {
+        // The header starts with the first three rows under it, and the last
+        // row never goes to a page alone.
+        header(laid.slice(0, 3).reduce((sum, row) => sum + row.h, 0) || rowH);
+        laid.forEach(({ b, cells, h }, r) => {
+          const need = h + (r === laid.length - 2 && r > 0 ? laid[r + 1].h : 0);
+          if (doc.y - need < FLOOR) {
             doc.page();
-            header();
+            header(h);
           }
           if (zebra && r % 2 === 1) doc.rect(M, doc.y - h, TW, h, ZEBRA);
           const top = doc.y;
@@ -497,6 +553,8 @@
       hbar(rows, o) {
         const { labelW = 120 } = o || {};
         const names = [];
+        // The bars and their legend stay together.
+        doc.ensure(rows.length * 28 + 18 + 13);
         for (const row of rows) {
           doc.ensure(28);
           const top = doc.y;
@@ -629,6 +687,7 @@
       },
 
       build() {
+        if (heading !== null) doc.ensure(0);
         const total = pages.length;
         pages.forEach((page, i) => {
           ops = page;
@@ -1216,7 +1275,7 @@
     });
     doc.table(
       [{ t: 'Stretch', w: 2.6, wrap: true }, { t: 'From', w: 1.1, align: 'r' }, { t: 'To', w: 1.1, align: 'r' }, { t: 'Rate', w: 0.8, align: 'r' }],
-      zones.map((z) => [z.label + ': ' + zoneParts(z), money(z.from), money(z.to), wholePct(z.rate)]),
+      zones.map((z) => [z.label + ': ' + zoneParts(z), stretchEnd(z.from), stretchEnd(z.to), wholePct(z.rate)]),
       { size: 9 },
     );
     for (const w of walls) doc.bullet('At ' + money(w.x) + ': ' + w.label + '.', 9);
@@ -1352,8 +1411,6 @@
     doc.h2('Savings by tax treatment');
     mix(doc, sections);
 
-    doc.page();
-    doc.title('The ' + year + ' checklist', 'The steps the plan takes this year, in the order they fall due.');
     const items = [];
     if (a.convert > 500) {
       const each = a.convert_each || [];
@@ -1384,6 +1441,9 @@
       items.push(c.year + ': ' + F.cap(F.says(c.name, 'claims', 'claim')) + ' Social Security at ' + F.ageText(c.months) + ', about ' + money(c.monthly) + "/month in today's dollars.");
     }
     items.push('Next November: refresh balances and run the plan again; every later year re-solves.');
+    // Parts share a page where the next one's title and first piece fit;
+    // this year's steps and their tax stay together.
+    doc.section('The ' + year + ' checklist', 'The steps the plan takes this year, in the order they fall due.', stepsHeight(items, 10.4) + HEADING + 4 * 15.75);
     doc.steps(items, 10.4);
     doc.h2('Projected ' + year + ' tax');
     doc.kv('Federal income tax', money(a.fed));
@@ -1391,15 +1451,13 @@
     doc.kv('Total', money(a.total_tax), true);
     doc.kv('Medicare MAGI (sets ' + (year + 2) + ' premiums)', money(a.magi) + ', ' + medicareWords(a));
 
-    doc.page();
-    doc.title('The next-dollar map (' + ((rep.map || {}).year || year) + ')', 'What each additional dollar converted this year costs, every tax, lost credit and surcharge included.');
+    doc.section('The next-dollar map (' + ((rep.map || {}).year || year) + ')', 'What each additional dollar converted this year costs, every tax, lost credit and surcharge included.', 150 + 58);
     nextDollar(doc, sections);
 
     const rows = rep.years || [];
     const ages = (r) => (r.age || []).slice(0, h.married ? 2 : 1).join('/');
     const taxOf = (r) => today(r, 'fed') + today(r, 'state_tax') + today(r, 'local_tax');
-    doc.page();
-    doc.title('Roth conversions by year', 'Today\u2019s dollars. In the table, the Medicare line is the income that would raise premiums two years later.');
+    doc.section('Roth conversions by year', 'Today\u2019s dollars. In the table, the Medicare line is the income that would raise premiums two years later.', 130 + 70);
     const first = rows.slice(0, 25);
     doc.bars(first.map((r) => yearTick(r.year)), [{ name: 'Roth conversion', colour: ACCENT, values: first.map((r) => today(r, 'convert')) }], { height: 130, fmt: compact });
     doc.table(
@@ -1408,20 +1466,16 @@
       { size: 8.6 },
     );
 
-    doc.page();
-    doc.title('Savings by tax type over time', 'Year-end balances in today\u2019s dollars. Conversions move money from pre-tax to Roth in the years it costs least.');
+    doc.section('Savings by tax type over time', 'Year-end balances in today\u2019s dollars. Conversions move money from pre-tax to Roth in the years it costs least.', HEADING + 185 + 44);
     balances(doc, sections);
 
-    doc.page();
-    doc.title('Medicare premiums and income lines', 'Part B and D premiums rise in steps once income from two years earlier crosses set lines (IRMAA).');
+    doc.section('Medicare premiums and income lines', 'Part B and D premiums rise in steps once income from two years earlier crosses set lines (IRMAA).', HEADING + 170 + 44);
     medicare(doc, sections);
 
-    doc.page();
-    doc.title('Social Security', 'Claiming ages chosen by the plan, and the household\u2019s benefits by year.');
+    doc.section('Social Security', 'Claiming ages chosen by the plan, and the household\u2019s benefits by year.', 60);
     socialSecurity(doc, sections);
 
-    doc.page();
-    doc.title(h.married ? 'If one spouse dies, and market history' : 'Market history');
+    doc.section(h.married ? 'If one spouse dies, and market history' : 'Market history', '', HEADING + 60);
     const widow = rep.widow || [];
     if (widow.length) {
       doc.h2('If one spouse dies early');
@@ -1434,8 +1488,7 @@
     }
     history(doc, sections);
 
-    doc.page();
-    doc.title('Year by year', 'Today\u2019s dollars.');
+    doc.section('Year by year', 'Today\u2019s dollars.', 60);
     doc.table(
       [
         { t: 'Year', w: 0.8 }, { t: 'Ages', w: 1 }, { t: 'Convert', w: 1.2, align: 'r' }, { t: 'IRA withdrawals', w: 1.2, align: 'r', wrap: true },

@@ -1468,10 +1468,34 @@
   const iraWithdrawn = (row) =>
     (Math.max(Number(row.withdraw) || 0, (Number(row.rmd) || 0) - (Number(row.qcd) || 0)) + (Number(row.inherited) || 0)) / (Number(row.idx) || 1);
 
-  if (typeof module === 'object' && module.exports) Object.assign(module.exports, { HISTORY_CREDIT, zoneParts, iraWithdrawn });
+  const inNode = typeof module === 'object' && module.exports;
+  // eslint-disable-next-line no-undef
+  const F = inNode ? require('./app.js') : scope.SV;
+  // eslint-disable-next-line no-undef
+  const C = () => (inNode ? require('./charts.js') : scope.Charts);
+
+  // A stretch's ends as money. The map probes every $1,000 (or $2,000)
+  // from the draw where converting starts, and that draw may already
+  // convert up to a dollar, so the ends sit a dollar or less past the
+  // round figures the probes stand for: "$1 to $26,001" is the stretch from
+  // nothing to $26,000. Each end is shown to the nearest $100, the
+  // precision the probes have anyway, and one stretch ends where the next
+  // begins.
+  const stretchEnd = (x) => F.money(Math.round((Number(x) || 0) / 100) * 100);
+  const zoneRange = (zone) => stretchEnd(zone.from) + ' to ' + stretchEnd(zone.to);
+
+  // The map's readout for a pin at x with its rate and all-in cost; the
+  // next dollar is worded by the chart, as the pin's spoken value is.
+  function mapReadout(map, x, rate, allIn) {
+    const next = C().nextDollar(map, x, rate);
+    return { conversion: F.money(x), cost: F.money(allIn), average: x > 0 ? F.pct(allIn / x) : '\u2014', next: next.value, note: next.note };
+  }
+
+  const shared = { HISTORY_CREDIT, zoneParts, stretchEnd, zoneRange, mapReadout, iraWithdrawn };
+  if (inNode) Object.assign(module.exports, shared);
   if (!scope.document) return;
   const SV = scope.SV;
-  Object.assign(SV, { HISTORY_CREDIT, zoneParts, iraWithdrawn });
+  Object.assign(SV, shared);
   const Charts = scope.Charts;
   const { el, icon, button, money, signed, pct, compact, cap } = SV;
   const S = SV.S;
@@ -1861,16 +1885,18 @@
 
     const taxWords = noIncomeTax() ? 'federal tax' : 'federal and ' + stateName() + ' tax';
     const back = button("Back to the plan's pin", { class: 'btn', on: { click: () => backToPin() } }, [icon('back'), el('span', { text: "Back to the plan's pin" })]);
+    // A short head, so the chart starts on a phone's first screen; what
+    // the cost takes in is said under the chart.
     const screen = el('section', { class: 'screen screen-map' }, [
-      head(
-        year + ' \u00b7 everything included',
-        'The Next-Dollar Landmine Map',
-        'What each extra dollar you convert to Roth in ' + year + ' really costs: ' + taxWords +
-          ', Social Security pulled into tax, capital gains pushed out of the 0% band, the senior deduction shrinking, lost health subsidies, and Medicare surcharges in ' +
-          map.medicare_year + '. Drag the pin.',
-        el('div', { class: 'actions' }, [back]),
-      ),
+      head(year + ' \u00b7 everything included', 'The Next-Dollar Landmine Map', 'What each extra dollar you convert to Roth in ' + year + ' really costs. Drag the pin.'),
     ]);
+    const included = el('p', {
+      class: 'small muted map-included',
+      text:
+        'Everything included: ' + taxWords +
+        ', Social Security pulled into tax, capital gains pushed out of the 0% band, the senior deduction shrinking, lost health subsidies, and Medicare surcharges in ' +
+        map.medicare_year + '.',
+    });
 
     const stat = (label, key) => {
       const value = el('span', { class: 'stat-value fig', attrs: { 'data-readout': key } });
@@ -1888,19 +1914,13 @@
     verdict.hidden = true;
 
     function paint(x, rate, allIn) {
-      conv.value.textContent = money(x);
-      cost.value.textContent = money(allIn);
-      avg.value.textContent = x > 0 ? pct(allIn / x) : '\u2014';
-      const wall = (map.walls || []).find((w) => w.x >= x - 1 && w.x <= x + 250);
-      if (wall) {
-        next.value.textContent = money(wall.jump);
-        next.note.textContent = (wall.kind === 'aca' ? 'Subsidy cliff, then ' : 'Medicare cliff, then ') + pct(rate);
-      } else {
-        next.value.textContent = pct(rate);
-        next.note.textContent = '';
-      }
+      const text = mapReadout(map, x, rate, allIn);
+      conv.value.textContent = text.conversion;
+      cost.value.textContent = text.cost;
+      avg.value.textContent = text.average;
+      next.value.textContent = text.next;
+      next.note.textContent = text.note;
     }
-    const paintPlan = () => paint(map.pin || 0, map.pin_rate || 0, (map.pin || 0) > 1 ? (map.pin_avg || 0) * map.pin : 0);
 
     function hideVerdict() {
       asked++;
@@ -1951,6 +1971,7 @@
       },
     });
     cleanup.push(() => chart.destroy());
+    const paintPlan = () => paint(map.pin || 0, chart.rateAt(map.pin || 0), (map.pin || 0) > 1 ? (map.pin_avg || 0) * map.pin : 0);
 
     function backToPin() {
       chart.setPin(map.pin || 0);
@@ -1959,7 +1980,7 @@
     }
 
     paintPlan();
-    screen.append(el('section', { class: 'card map-card' }, [chart.element, readout, verdict]));
+    screen.append(el('section', { class: 'card map-card' }, [chart.element, readout, el('div', { class: 'actions map-actions' }, [back]), verdict, included]));
     screen.append(card('Why the pin is here', null, [el('p', { class: 'why', text: map.why || '' })]));
 
     const walls = (map.walls || []).slice().sort((a, b) => a.x - b.x);
@@ -1986,7 +2007,7 @@
           key.style.background = Charts.zoneColor(z);
           return el('li', { class: 'zone' }, [
             key,
-            el('span', { class: 'zone-text' }, [bold(z.label + ': ' + money(z.from) + ' to ' + money(z.to)), el('span', { class: 'small zone-parts', text: zoneParts(z) })]),
+            el('span', { class: 'zone-text' }, [bold(z.label + ': ' + zoneRange(z)), el('span', { class: 'small zone-parts', text: zoneParts(z) })]),
             el('span', { class: 'zone-rate fig', text: Math.round((z.rate || 0) * 100) + '%' }),
           ]);
         })),
