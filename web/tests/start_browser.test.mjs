@@ -86,6 +86,7 @@ describe('the first question', () => {
         for (const selector of ['#sv-step-1', '#sv-k-married']) {
           const box = await page.locator(selector).boundingBox();
           assert.ok(box.y >= 0 && box.y + box.height <= 800, `${selector} within the first screen at ${where}: ${JSON.stringify(box)}`);
+          if (selector === '#sv-k-married') console.log(`the first question's control ends ${Math.round(box.y + box.height)} px down at ${where}`);
         }
         assert.equal(await page.evaluate(() => window.scrollY), 0);
         // The samples and documents are still on the start screen, and the
@@ -301,8 +302,10 @@ describe('the start screen', () => {
         await booted(page);
         await page.evaluate(() => document.fonts.ready);
         await screenshot(page, `start-first-${width}-${colorScheme}`);
-        await page.evaluate(() => window.scrollTo(0, 700));
-        await screenshot(page, `start-napkin-${width}-${colorScheme}`);
+        // The take-home step, empty: its slider unset, its box without a
+        // slashed zero.
+        await page.locator('#sv-k-spend-slider').scrollIntoViewIfNeeded();
+        await screenshot(page, `start-takehome-${width}-${colorScheme}`);
         assert.deepEqual(await seriousViolations(page), [], `${width} ${colorScheme}`);
         assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, `${width} ${colorScheme}`);
       }
