@@ -122,6 +122,28 @@ test('the stepper rounds and holds its value between its bounds', () => {
   }
 });
 
+test('letters typed on a state list name a state by its code or the start of its name', () => {
+  const states = [['GA', 'Georgia'], ['ME', 'Maine'], ['MD', 'Maryland'], ['MA', 'Massachusetts'], ['NE', 'Nebraska'], ['NY', 'New York'], ['TN', 'Tennessee'], ['TX', 'Texas']];
+  for (const [typed, code] of [
+    ['g', 'GA'],
+    ['Geo', 'GA'],
+    ['ma', 'MA'], // a code beats the names it begins
+    ['mai', 'ME'],
+    ['ny', 'NY'],
+    ['ne', 'NE'],
+    ['new y', 'NY'],
+    ['NEW YORK', 'NY'],
+    ['t', 'TN'],
+    ['tx', 'TX'],
+    ['tex', 'TX'],
+    ['z', null],
+    ['', null],
+    ['  ', null],
+  ]) {
+    assert.equal(ui.stateTyped(typed, states), code, JSON.stringify(typed));
+  }
+});
+
 test('a segmented row keeps one line on a phone only when its labels fit', () => {
   assert.equal(ui.segFits(['Just me', 'Me and my spouse']), true);
   assert.equal(ui.segFits(['Mostly mine', 'About even', "Mostly my spouse's"]), false);

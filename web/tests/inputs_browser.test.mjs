@@ -37,10 +37,10 @@ describe('the napkin', () => {
     assert.match(await page.locator('.live').innerText(), /Still needed: your state, your savings, the take-home you want\./);
 
     await page.locator('#main').focus();
-    await typeInto(page, 'sv-k-name-0', 'Ada');
     await tabTo(page, 'sv-k-state');
     await page.keyboard.type('Georgia');
     await page.waitForFunction(() => SV.S.h.state === 'GA');
+    await typeInto(page, 'sv-k-name-0', 'Ada');
     await typeInto(page, 'sv-k-pretax', '1.2m');
     await typeInto(page, 'sv-k-roth', '100k');
     await typeInto(page, 'sv-k-taxable', '$300,000');

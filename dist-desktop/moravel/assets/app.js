@@ -740,6 +740,7 @@
       return;
     }
     const { route, sub } = decision;
+    const firstDrawing = placeholderShowing;
     const moved = route !== drawnRoute || placeholderShowing;
     const keepPlace = !moved && sub === drawnSub;
     const scrollY = scope.scrollY;
@@ -759,6 +760,16 @@
     if (keepPlace) scope.scrollTo(0, scrollY);
     else if (moved) scope.scrollTo(0, 0);
     doc.title = titleFor(route, BRAND.app.tabs, BRAND.name);
+    // The first drawing leaves the focus where the browser puts it; every
+    // later move takes it to the new screen's heading, so a screen reader
+    // says where the reader now is.
+    if (moved && !firstDrawing) focusHeading(main);
+  }
+
+  function focusHeading(main) {
+    const heading = main.querySelector('h1, h2') || main;
+    if (heading !== main) heading.setAttribute('tabindex', '-1');
+    heading.focus({ preventScroll: true });
   }
 
   // Draws the current screen into `main` with its notes, toast and pill.
@@ -780,12 +791,22 @@
       return;
     }
     const scrollY = scope.scrollY;
+    const focused = main.contains(doc.activeElement) ? doc.activeElement : null;
     if (S.view && S.view.destroy) S.view.destroy();
     S.view = null;
     main.replaceChildren();
     main.classList.remove('ease-in');
     drawScreen(main, S.route, S.sub);
     scope.scrollTo(0, scrollY);
+    if (focused && focused !== main) keepFocus(main, focused);
+  }
+
+  // A redrawn screen keeps the keyboard's place: the control of the same
+  // id, else the screen's heading, never the page's body.
+  function keepFocus(main, was) {
+    const same = was.id && doc.getElementById(was.id);
+    if (same && main.contains(same)) same.focus({ preventScroll: true });
+    else focusHeading(main);
   }
 
   function onFragmentChange() {
@@ -858,7 +879,19 @@
       el('span', { class: 'answer-pill-label', text: 'The answer' }),
       el('span', { class: 'answer-pill-value fig', text: '\u2026' }),
     ]);
-    app.replaceChildren(topbar, main, bottom || '', busy, pill);
+    // A link, not a route: it moves the focus and leaves the address alone.
+    const skip = el('a', {
+      class: 'skip-link',
+      attrs: { href: '#main' },
+      text: 'Skip to main content',
+      on: {
+        click: (event) => {
+          event.preventDefault();
+          main.focus();
+        },
+      },
+    });
+    app.replaceChildren(skip, topbar, main, bottom || '', busy, pill);
     fitTopbar();
     return main;
   }
@@ -910,8 +943,10 @@
 
   function menuItems() {
     const isDark = rootEl.getAttribute('data-theme') === 'dark';
+    // The menu gives the focus back to its button before an item acts, so
+    // a dialog the item opens returns it there on closing.
     const item = (label, iconName, action) =>
-      el('button', { class: 'menu-item', attrs: { type: 'button', role: 'menuitem', tabindex: '-1' }, on: { click: () => { closeMenu(false); action(); } } }, [
+      el('button', { class: 'menu-item', attrs: { type: 'button', role: 'menuitem', tabindex: '-1' }, on: { click: () => { closeMenu(true); action(); } } }, [
         icon(iconName),
         el('span', { text: label }),
       ]);

@@ -60,7 +60,22 @@
   });
 
   // The start screen: the way back to a plan in progress, the head, the
-  // samples, the documents and the six-answer napkin.
+  // six-answer napkin first (its first question on the first screen, even
+  // on a phone), then the samples and the documents. A line in the head
+  // takes the reader down to those, focus and all.
+  function jumpTo(text, headingId) {
+    return SV.button(text, {
+      class: 'link-btn',
+      on: {
+        click: () => {
+          const heading = document.getElementById(headingId);
+          heading.scrollIntoView({ behavior: 'smooth', block: 'start' });
+          heading.focus({ preventScroll: true });
+        },
+      },
+    });
+  }
+
   function drawStart(main) {
     const { el } = SV;
     const S = SV.S;
@@ -72,31 +87,35 @@
           SV.icon('ok'),
           el('p', {}, ['The plan is still here. ', el('a', { attrs: { href: '#/overview' }, text: 'Continue where you left off' }), '.']),
         ]),
-      el('header', { class: 'head' }, [
-        el('p', { class: 'eyebrow', text: 'Roth conversions \u00b7 Social Security \u00b7 Medicare IRMAA' }),
+      el('header', { class: 'head head-start' }, [
+        el('p', { class: 'eyebrow', text: 'Roth conversions\u00a0\u00b7 Social Security\u00a0\u00b7 Medicare IRMAA' }),
         el('h1', { class: 'title' }, ['Decades of tax, ', el('span', { class: 'grad', text: 'planned in one place' })]),
-        el('p', {
-          class: 'lede',
-          text: "Six answers in about a minute, or start from last year's return, the Social Security statement and a brokerage export. Every year comes with its own line-by-line Form 1040.",
-        }),
+        el('p', { class: 'lede', text: 'Six answers in about a minute. Every year comes with its own line-by-line Form 1040.' }),
+        el('p', { class: 'start-other' }, [
+          'Or ',
+          jumpTo('see a sample household', 'sv-samples-title'),
+          ', or ',
+          jumpTo('start from your documents', 'sv-docs-title'),
+          '.',
+        ]),
       ]),
-      el('section', { class: 'card', attrs: { 'aria-labelledby': 'sv-samples-title' } }, [
+      el('h2', { class: 'visually-hidden', text: 'Six answers' }),
+      napkin.node,
+      el('section', { class: 'card start-card', attrs: { 'aria-labelledby': 'sv-samples-title' } }, [
         el('div', { class: 'card-head' }, [
-          el('h2', { attrs: { id: 'sv-samples-title' }, text: 'See it with a sample first' }),
+          el('h2', { attrs: { id: 'sv-samples-title', tabindex: '-1' }, text: 'See it with a sample first' }),
           el('span', { class: 'card-aside', text: SV.dropText('Hypothetical households, one click') }),
         ]),
         SV.sampleCards(),
       ]),
-      el('section', { class: 'card', attrs: { 'aria-labelledby': 'sv-docs-title' } }, [
-        el('div', { class: 'card-head' }, [el('h2', { attrs: { id: 'sv-docs-title' }, text: 'Start from documents' })]),
+      el('section', { class: 'card start-card', attrs: { 'aria-labelledby': 'sv-docs-title' } }, [
+        el('div', { class: 'card-head' }, [el('h2', { attrs: { id: 'sv-docs-title', tabindex: '-1' }, text: 'Start from documents' })]),
         el('p', {
           class: 'muted',
           text: 'Form 1040 (PDF), the Social Security statement (XML from ssa.gov) and brokerage lots (CSV). Read here; every figure is shown for confirmation.',
         }),
         SV.docsBox(),
       ]),
-      el('h2', { class: 'napkin-title', text: 'Or the 60-second napkin version' }),
-      napkin.node,
     ]);
     main.append(screen);
     // The screen's view is the napkin's: its live answer repaints on every

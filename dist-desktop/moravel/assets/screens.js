@@ -125,6 +125,18 @@
     return Math.min(max, Math.max(min, Math.round(value)));
   }
 
+  // The state a few typed letters name in a list of [code, name] pairs: two
+  // letters that are a code name that state ("ny", "ma"), else the first
+  // name they begin ("geo", "new y"); null when none.
+  function stateTyped(typed, states) {
+    const text = String(typed || '').trimStart().toLowerCase();
+    if (!text) return null;
+    const code = text.length === 2 && states.find(([c]) => c.toLowerCase() === text);
+    if (code) return code[0];
+    const named = states.find(([, name]) => name.toLowerCase().startsWith(text));
+    return named ? named[0] : null;
+  }
+
   // A segmented row shares one line on a phone when its labels fit it.
   function segFits(labels) {
     const characters = labels.reduce((sum, label) => sum + String(label).length, 0);
@@ -203,6 +215,7 @@
     readNumber,
     numberText,
     stepValue,
+    stateTyped,
     segFits,
     splitTotal,
     deferralLimit,
@@ -343,6 +356,8 @@
     return box;
   }
 
+  // The box takes typing and the arrow keys, like a spin button; its Less
+  // and More buttons are for the pointer, so Tab goes from box to box.
   function stepper(value, onValue, options) {
     const o = options || {};
     const min = o.min ?? 0;
@@ -350,28 +365,47 @@
     let current = stepValue(Number(value) || 0, min, max);
     const input = el('input', {
       class: 'input stepper-box',
-      attrs: { id: o.id || newId(), type: 'text', inputmode: 'numeric', autocomplete: 'off', spellcheck: 'false' },
+      attrs: {
+        id: o.id || newId(),
+        type: 'text',
+        role: 'spinbutton',
+        inputmode: 'numeric',
+        autocomplete: 'off',
+        spellcheck: 'false',
+        'aria-valuemin': String(min),
+        'aria-valuemax': String(max),
+      },
     });
-    input.value = String(current);
+    const show = () => {
+      input.value = String(current);
+      input.setAttribute('aria-valuenow', String(current));
+    };
+    show();
     const take = (v) => {
       const next = stepValue(v, min, max);
-      input.value = String(next);
-      if (next === current) return;
+      const changed = next !== current;
       current = next;
-      onValue(next);
+      show();
+      if (changed) onValue(next);
     };
     selectOnEnter(input);
     input.addEventListener('change', () => {
       const number = readNumber(input.value);
-      if (number === null) input.value = String(current);
+      if (number === null) show();
       else take(number);
     });
     input.addEventListener('keydown', (event) => {
+      const steps = { ArrowUp: 1, ArrowDown: -1 };
       if (event.key === 'Enter') take(readNumber(input.value) ?? current);
+      else if (event.key in steps) {
+        event.preventDefault();
+        take((readNumber(input.value) ?? current) + steps[event.key]);
+        input.select();
+      }
     });
-    const less = SV.button('Less', { class: 'btn stepper-btn', attrs: { 'aria-controls': input.id }, on: { click: () => take(current - 1) } });
-    const more = SV.button('More', { class: 'btn stepper-btn', attrs: { 'aria-controls': input.id }, on: { click: () => take(current + 1) } });
-    const box = el('div', { class: 'stepper' }, [less, input, more]);
+    const stepButton = (text, by) =>
+      SV.button(text, { class: 'btn stepper-btn', attrs: { 'aria-controls': input.id, tabindex: '-1' }, on: { click: () => take(current + by) } });
+    const box = el('div', { class: 'stepper' }, [stepButton('Less', -1), input, stepButton('More', 1)]);
     box.control = input;
     return box;
   }
@@ -417,6 +451,26 @@
     });
     select.control = select;
     return select;
+  }
+
+  // A state list takes the letters typed on it: a two-letter code or the
+  // start of a name, within a moment of each other (the list's own search
+  // knows names only).
+  function pickStateByTyping(select) {
+    let typed = '';
+    let timer = 0;
+    select.addEventListener('keydown', (event) => {
+      if (event.ctrlKey || event.altKey || event.metaKey || event.key.length !== 1) return;
+      if (event.key === ' ' && !typed) return;
+      event.preventDefault();
+      typed += event.key;
+      scope.clearTimeout(timer);
+      timer = scope.setTimeout(() => (typed = ''), 1500);
+      const code = stateTyped(typed, stateOptions());
+      if (!code || code === select.value) return;
+      select.value = code;
+      select.dispatchEvent(new Event('change'));
+    });
   }
 
   function textInput(value, onValue, settings) {
@@ -570,17 +624,21 @@
       for (const node of spouseOnly) node.hidden = !married;
     }, { id: 'sv-k-married' });
     const ages = h.ui.ages;
+    const stateSelect = selectInput([['', 'Choose your state'], ...stateOptions()], h.state || '', (v) => change((hh) => (hh.state = v)), { id: 'sv-k-state' });
+    pickStateByTyping(stateSelect);
+    // The optional names come after the state: the answers the plan needs
+    // are first in the order of the keys.
     const stepWho = step('Who is this plan for?', '', [
       marriedSeg,
       el('div', { class: 'pair' }, [
         field('Your age', stepper(ages[0] || 63, (v) => setAge(0, v), { min: 40, max: 100, id: 'sv-k-age-0' })),
         spouse(field("Your spouse's age", stepper(ages[1] || 61, (v) => setAge(1, v), { min: 30, max: 100, id: 'sv-k-age-1' }))),
       ]),
+      field('State you live in', stateSelect, 'Type its name or its two letters, like GA.'),
       el('div', { class: 'pair' }, [
         field('First name', textInput(h.people[0].name, (v) => change((hh) => (hh.people[0].name = v), { replan: false }), { id: 'sv-k-name-0' }), 'Your first name (optional)'),
         spouse(field("Spouse's first name", textInput(h.people[1].name, (v) => change((hh) => (hh.people[1].name = v), { replan: false }), { id: 'sv-k-name-1' }), "Spouse's first name (optional)")),
       ]),
-      field('State you live in', selectInput([['', 'Choose your state'], ...stateOptions()], h.state || '', (v) => change((hh) => (hh.state = v)), { id: 'sv-k-state' })),
     ]);
 
     marriedSeg.setAttribute('aria-labelledby', 'sv-step-1');
@@ -621,14 +679,17 @@
 
     // 6. Spending
     const spendHead = 'sv-k-spend-head';
-    const sliderValue = (v) => Math.min(40000, v > 0 ? v : 8000);
+    // Until a take-home is typed or chosen the thumb rests at the start,
+    // dimmed, and says so: it never suggests an amount nobody gave.
     const slider = el('input', {
       class: 'range',
       attrs: { type: 'range', min: '1000', max: '40000', step: '250', id: 'sv-k-spend-slider', 'aria-labelledby': spendHead },
     });
     const paintSlider = (v) => {
-      slider.value = String(sliderValue(v));
-      slider.setAttribute('aria-valuetext', SV.money(Number(slider.value)) + ' a month');
+      const set = v > 0;
+      slider.value = String(set ? Math.min(40000, v) : 1000);
+      slider.classList.toggle('range-unset', !set);
+      slider.setAttribute('aria-valuetext', set ? SV.money(Number(slider.value)) + ' a month' : 'Not set yet');
     };
     const spendBox = moneyInput(h.spend_month, (v) => {
       paintSlider(v);
@@ -655,10 +716,23 @@
       answer.replaceChildren(...liveAnswer());
     }
 
-    const node = el('div', { class: 'split napkin' }, [
-      el('div', { class: 'steps' }, [stepWho, stepPretax, stepRoth, stepBrokerage, stepSS, stepSpend]),
-      side,
-    ]);
+    const steps = el('div', { class: 'steps' }, [stepWho, stepPretax, stepRoth, stepBrokerage, stepSS, stepSpend]);
+    // Enter in an answer moves to the next answer the plan needs, past the
+    // optional ones (names, splits, the estimator).
+    const answers = ['sv-k-age-0', 'sv-k-age-1', 'sv-k-state', 'sv-k-pretax', 'sv-k-roth', 'sv-k-taxable', 'sv-k-cash', 'sv-k-ss-0', 'sv-k-ss-1', 'sv-k-spend'];
+    steps.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' || event.shiftKey || event.altKey || event.ctrlKey || event.metaKey) return;
+      const at = answers.indexOf(event.target.id);
+      if (at < 0) return;
+      const next = answers
+        .slice(at + 1)
+        .map((id) => steps.querySelector('#' + id))
+        .find((node) => node && node.getClientRects().length > 0);
+      if (!next) return;
+      event.preventDefault();
+      next.focus();
+    });
+    const node = el('div', { class: 'split napkin' }, [steps, side]);
     return { node, refresh: paint };
   }
 
