@@ -4,8 +4,11 @@
 // driven by src/tests/page_window_driver.js: the sample "tom" planned and
 // sealed. The two alternate, so that a machine busy with other work weighs on
 // both alike. Prints medians (and ranges) of the time to the first drawn
-// screen, to the quick and the full plan, the sealing time, the memory of the
-// processes showing the page with the sample planned (resident, and
+// screen, to the quick and the full plan, the sealing time, the longest task
+// on the page's thread while the sample's answers arrive and the layout shift
+// until the start screen has settled (both where the webview reports them:
+// Chromium), the memory of the processes showing the page with the sample
+// planned (resident, and
 // proportional: shared pages divided among the processes), and the script and
 // style bytes the page loads, as served (Brotli) and uncompressed.
 //   node scripts/measure-page.mjs [--runs N] [--build DIR] [--only window|chromium]
@@ -32,11 +35,13 @@ const median = (xs) => {
   if (!s.length) return undefined;
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
-const figure = (xs, unit) => {
+const figure = (xs, unit, decimals = 0) => {
   const s = xs.filter((x) => typeof x === 'number' && Number.isFinite(x));
   if (!s.length) return '—';
-  const m = Math.round(median(s));
-  return s.length > 1 ? `${m} ${unit} (${Math.round(Math.min(...s))}–${Math.round(Math.max(...s))})` : `${m} ${unit}`;
+  const f = (x) => x.toFixed(decimals);
+  const m = f(median(s));
+  const after = unit ? ` ${unit}` : '';
+  return s.length > 1 ? `${m}${after} (${f(Math.min(...s))}–${f(Math.max(...s))})` : `${m}${after}`;
 };
 
 // Resident and proportional memory (KiB) of the processes below `pid`, `keep`
@@ -82,6 +87,7 @@ function measureWindow(i) {
     first_screen: t.first_screen_exact ? t.first_screen_ms : undefined,
     launch: report.launch_to_first_screen_ms,
     quick: t.sample_to_quick_ms, full: t.sample_to_full_ms, seal: t.seal_ms,
+    task: t.longest_task_with_answers_ms, shift: t.start_layout_shift,
     resident: report.memory.total_kib / 1024, proportional: report.memory.proportional_kib / 1024,
   };
   console.error(`window run ${i}: ${JSON.stringify(result)}`);
@@ -129,7 +135,7 @@ async function measureChromium(i, origin, driver, assets) {
     }
     const t = report.timings;
     const result = { first_screen: t.first_screen_ms, launch: t.first_screen_at - launched, quick: t.sample_to_quick_ms, full: t.sample_to_full_ms,
-      seal: t.seal_ms, resident: memory.resident / 1024, proportional: memory.proportional / 1024 };
+      seal: t.seal_ms, task: t.longest_task_with_answers_ms, shift: t.start_layout_shift, resident: memory.resident / 1024, proportional: memory.proportional / 1024 };
     console.error(`chromium run ${i}: ${JSON.stringify(result)}`);
     return result;
   } finally {
@@ -155,19 +161,21 @@ try {
 }
 
 const rows = [
-  ['navigation start → first screen (#main)', 'first_screen', 'ms'],
+  ['navigation start → first screen painted', 'first_screen', 'ms'],
   ['launch → first screen', 'launch', 'ms'], // the program, or the browser opening the address
   ['#/sample/tom → quick plan', 'quick', 'ms'],
   ['#/sample/tom → full plan', 'full', 'ms'],
   ['Seal and save → saved', 'seal', 'ms'],
+  ['longest page task, answers arriving', 'task', 'ms'],
+  ['layout shift during start', 'shift', '', 3],
   ['memory, sample planned: resident', 'resident', 'MiB'],
   ['                        proportional', 'proportional', 'MiB'],
 ];
 const pad = (s, n) => String(s).padEnd(n);
 console.log(`\nmedian (min–max) of ${runs} run(s)`);
 console.log(`${pad('', 42)}${pad('window (WebKitGTK)', 26)}Chromium (--serve)`);
-for (const [label, key, unit] of rows) {
-  console.log(`${pad(label, 42)}${pad(figure(window_.map((r) => r[key]), unit), 26)}${figure(chrome.map((r) => r[key]), unit)}`);
+for (const [label, key, unit, decimals] of rows) {
+  console.log(`${pad(label, 42)}${pad(figure(window_.map((r) => r[key]), unit, decimals), 26)}${figure(chrome.map((r) => r[key]), unit, decimals)}`);
 }
 if (bytes.length) {
   const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;

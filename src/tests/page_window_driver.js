@@ -28,20 +28,39 @@
   document.addEventListener("securitypolicyviolation", (e) =>
     violations.push(`${e.effectiveDirective || e.violatedDirective} ${e.blockedURI}`));
 
-  // The first drawn screen: the shell's main area appears.
+  // The first drawn screen: the shell's main area holds a screen's heading,
+  // timed at the frame that paints it.
+  let headingSeen = false;
   const seeMain = () => {
-    if (timings.first_screen_ms === undefined && document.getElementById("main")) {
-      timings.first_screen_ms = now();
-      timings.first_screen_at = Math.round(performance.timeOrigin + timings.first_screen_ms);
+    if (!headingSeen && document.querySelector("#main h1")) {
+      headingSeen = true;
+      requestAnimationFrame(() => {
+        timings.first_screen_ms = now();
+        timings.first_screen_at = Math.round(performance.timeOrigin + timings.first_screen_ms);
+      });
     }
     return timings.first_screen_ms !== undefined;
   };
   // Started too late to see it (the document was there before the driver).
-  timings.first_screen_exact = !seeMain();
+  timings.first_screen_exact = !document.querySelector("#main h1");
+  seeMain();
   if (timings.first_screen_exact) {
-    const watch = new MutationObserver(() => seeMain() && watch.disconnect());
+    const watch = new MutationObserver(() => headingSeen || seeMain());
     watch.observe(document, { childList: true, subtree: true });
   }
+
+  // Layout shifts and long tasks, where the webview reports them (Chromium).
+  const observed = { shifts: [], tasks: [] };
+  const observe = (type, keep) => {
+    if (!window.PerformanceObserver || !(PerformanceObserver.supportedEntryTypes || []).includes(type)) return false;
+    new PerformanceObserver((list) => list.getEntries().forEach(keep)).observe({ type, buffered: true });
+    return true;
+  };
+  const seesShifts = observe("layout-shift", (e) => e.hadRecentInput || observed.shifts.push({ at: e.startTime, value: e.value }));
+  const seesTasks = observe("longtask", (e) => observed.tasks.push({ at: e.startTime, ms: e.duration }));
+  const shiftUntil = (t) => observed.shifts.filter((e) => e.at <= t).reduce((sum, e) => sum + e.value, 0);
+  const longestBetween = (from, to) =>
+    observed.tasks.filter((e) => e.at + e.ms >= from && e.at <= to).reduce((top, e) => Math.max(top, e.ms), 0);
 
   const until = (what, test, seconds) => new Promise((resolve, reject) => {
     const from = performance.now();
@@ -143,6 +162,13 @@
         desktop ? privacy === "Air-gapped: no network"
           : ["Private: no connections", "Offline: still working"].includes(privacy), privacy);
 
+      // Start ends when the engine's law has filled in and the fonts are in.
+      await until("the engine's law", () => S().law, 60).catch(() => {});
+      if (document.fonts) await document.fonts.ready;
+      await frames();
+      timings.start_settled_ms = now();
+      if (seesShifts) timings.start_layout_shift = Math.round(shiftUntil(timings.start_settled_ms) * 1000) / 1000;
+
       if (window.SV.listeners && typeof window.SV.listeners.add === "function") window.SV.listeners.add(seePlans);
       timings.sample_at = now();
       location.hash = "#/sample/tom";
@@ -163,6 +189,10 @@
       check("no planning error", !s.error, s.error);
       await frames();
       timings.drawn_ms = now();
+      // The historical test's answer is the last to arrive and be drawn.
+      await until("the historical test", () => S().bt, 60).catch(() => {});
+      await frames();
+      if (seesTasks) timings.longest_task_with_answers_ms = longestBetween(timings.sample_at, now());
 
       await sealAndSave();
       if (desktop) await readDroppedReturn();
@@ -172,7 +202,7 @@
     check("no script errors in the page", errors.length === 0, errors.join(" | "));
     check("no content policy violations", violations.length === 0, violations.join(" | "));
     for (const key of Object.keys(timings)) {
-      if (typeof timings[key] === "number" && key !== "first_screen_at") timings[key] = Math.round(timings[key]);
+      if (typeof timings[key] === "number" && !["first_screen_at", "start_layout_shift"].includes(key)) timings[key] = Math.round(timings[key]);
     }
     const report = { desktop, passed: checks.every((c) => c.ok), checks, timings };
     window.kestrovaDriverReport = report;

@@ -3,7 +3,9 @@
 # sample "tom", waits for its full plan, seals it into a file and reads a
 # Form 1040 PDF dropped on the documents' drop box; the test
 # build saves it into OUT/saved/ and writes report.json and a screenshot
-# (window.png). The sealed file must open again with the driver's passphrase.
+# (window.png). The sealed file must open again with the driver's passphrase,
+# and the first screen must come soon after the page starts (its time from
+# the program's start is printed).
 #   page_window_test.sh KESTROVA_TEST_PAGE_HOST KESTROVA_ENGINE OUT
 set -euo pipefail
 host=$1
@@ -20,6 +22,7 @@ export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js H
   XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 status=0
+late=0
 timeout 270 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$host" >"$out/host.log" 2>&1 || status=$?
 
 if [[ ! -s $out/report.json ]]; then
@@ -39,7 +42,15 @@ node -e '
   console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB ` +
     `(proportional ${Math.round(r.memory.proportional_kib / 1024)} MiB): ` +
     Object.entries(kib).map(([p, k]) => `${p} ${Math.round(k / 1024)} MiB`).join(", "));
-' "$out/report.json"
+  // The page draws its first screen as soon as it has loaded, without
+  // waiting for the engine: timed from the navigation, since the webview
+  // starting its processes before it varies most on a busy machine. The
+  // bound is loose, but below a wait of seconds for the engine.
+  if (!(t.first_screen_exact && t.first_screen_ms < 2500)) {
+    console.log(`not ok - the first screen took ${t.first_screen_ms} ms from the navigation start (at most 2500)`);
+    process.exitCode = 1;
+  }
+' "$out/report.json" || late=1
 if [[ $status -ne 0 ]]; then
   echo "the test host ended with status $status; its output:"
   cat "$out/host.log"
@@ -66,3 +77,5 @@ node -e '
   if (!ok) { console.log("the sealed content is not the sample household: " + process.argv[1].slice(0, 300)); process.exit(1); }
   console.log(`sealed: ${process.argv[2]} (${doc.household.people.length} people, saved ${doc.saved})`);
 ' "$plain" "$(basename "$file")"
+[[ $late -eq 0 ]] || { echo "the first screen came too late (above)"; exit 1; }
+

@@ -89,9 +89,12 @@ export function session() {
   };
 }
 
+// The page drawn, with the engine's law and state names in (they fill in
+// after the first screen).
 export async function booted(page, hash = '') {
   await page.goto(`${page.origin}/app/${hash}`);
-  await page.waitForFunction(() => window.SV && window.SV.drawn === true);
+  await page.waitForFunction(() => window.SV && window.SV.drawn === true && !!window.SV.lawIn);
+  await page.evaluate(() => window.SV.lawIn);
 }
 
 // Waits until the page's planning run has its full plan.

@@ -8,7 +8,6 @@
   const YEAR = 2026;
   const APP_ID = 'moravel';
   const REPLAN_MS = 380;
-  const LAW_WAIT_MS = 3000;
   const FREE_ROUTES = ['numbers', 'start'];
   const MISSING = '\u2014';
 
@@ -1114,11 +1113,16 @@
       const value = block.querySelector('[data-answer-value]');
       pill.querySelector('.answer-pill-label').textContent = (label && label.textContent.trim()) || 'The answer';
       pill.querySelector('.answer-pill-value').textContent = (value && value.textContent.trim()) || '\u2026';
+      // Measured only where the pill can show: a measure lays the page out.
+      if (!(scope.innerWidth <= 980 && scope.scrollY > 160)) {
+        pill.hidden = true;
+        return;
+      }
       const box = block.getBoundingClientRect();
       const height = scope.innerHeight;
       const visible = Math.max(0, Math.min(box.bottom, height) - Math.max(box.top, 0));
       const share = box.height > 0 ? visible / box.height : 0;
-      pill.hidden = !(scope.innerWidth <= 980 && scope.scrollY > 160 && share < 0.12);
+      pill.hidden = !(share < 0.12);
     };
     const onClick = (event) => {
       event.preventDefault();
@@ -1792,16 +1796,13 @@
       captureSiteLinks();
     }
 
-    // A slow engine gets the screens drawn without the law, then redrawn.
-    let first = true;
-    const draw = () => {
-      if (!first) return;
-      first = false;
-      render();
-      if (ready(S.h) && S.gen === 0) plan();
-    };
-    learnLaw().then(() => (first ? draw() : rerender()));
-    scope.setTimeout(draw, LAW_WAIT_MS);
+    // The screen is drawn at once while the engine starts; its law figures
+    // and state names fill in when they arrive. They are asked first, so
+    // that the lane answers them before a plan.
+    const lawIn = learnLaw();
+    render();
+    if (ready(S.h) && S.gen === 0) plan();
+    SV.lawIn = lawIn.then((known) => known && redrawKeepingFocus());
 
     if (!desktop && scope.isSecureContext && scope.location.protocol === 'https:' && 'serviceWorker' in scope.navigator) {
       scope.navigator.serviceWorker.register('/app/sw.js', { scope: '/app/' }).catch(() => {});
@@ -1810,15 +1811,30 @@
   SV.boot = boot;
 
   // The engine's law of the base year and its state table, which every law
-  // figure and state fact on the screens reads: the screens are first drawn
-  // once they are in. Asked on the plan's lane, they answer at once and have
-  // that lane's engine ready for the first plan. An engine that fails to load
-  // still gets the screens drawn, without those figures.
+  // figure and state fact on the screens reads. Asked on the plan's lane,
+  // they answer as soon as its engine has started and leave it ready for the
+  // first plan. Answers whether they came: an engine that fails to load
+  // leaves the screens without those figures.
   function learnLaw() {
     return Promise.all([Engine.law('main'), Engine.states('main')]).then(([law, rows]) => {
       S.law = law;
       S.states = rows;
-    }, () => {});
+      return true;
+    }, () => false);
+  }
+
+  // The current screen drawn again, with the keyboard focus and the caret
+  // where they were: the user may already be typing in it.
+  function redrawKeepingFocus() {
+    const active = doc.activeElement;
+    const kept = active && active.id
+      ? { id: active.id, start: active.selectionStart ?? null, end: active.selectionEnd ?? null }
+      : null;
+    rerender();
+    const again = kept && doc.getElementById(kept.id);
+    if (!again || again === doc.activeElement) return;
+    again.focus({ preventScroll: true });
+    if (kept.start !== null && typeof again.setSelectionRange === 'function') again.setSelectionRange(kept.start, kept.end);
   }
 
   // ---------------------------------------------------------------------

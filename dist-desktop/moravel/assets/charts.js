@@ -249,31 +249,41 @@
 
   const r1 = (x) => Math.round(x * 10) / 10;
 
-  // Watches a box's width: draws on the next frame, then again only when
-  // the width moves by 2 pixels or more. Answers a stop function.
+  // Watches a box's width and draws at it, then again only when the width
+  // moves by 2 pixels or more. Drawing waits until the frame that lays the
+  // box out has painted the screen around it, so a new answer's cards show
+  // without waiting for the charts (whose boxes keep their height meanwhile,
+  // keptHeight). Answers a stop function.
   function sized(box, draw) {
     let drawn = -10;
-    let frame = 0;
-    const measure = () => Math.max(280, Math.round(box.getBoundingClientRect().width || box.clientWidth || 0));
+    let width = 0;
+    let timer = 0;
     const maybe = () => {
-      frame = 0;
-      const width = measure();
-      if (Math.abs(width - drawn) < 2) return;
-      drawn = width;
+      timer = 0;
+      const w = Math.max(280, Math.round(width));
+      if (Math.abs(w - drawn) < 2) return;
+      drawn = w;
       box.dataset.draws = String(Number(box.dataset.draws || 0) + 1);
-      draw(width);
+      draw(w);
     };
-    frame = scope.requestAnimationFrame(maybe);
-    const observer = scope.ResizeObserver
-      ? new scope.ResizeObserver(() => {
-          if (!frame) frame = scope.requestAnimationFrame(maybe);
-        })
-      : null;
-    if (observer) observer.observe(box);
+    const observer = new scope.ResizeObserver((entries) => {
+      width = entries[entries.length - 1].contentRect.width;
+      if (!timer) timer = scope.setTimeout(maybe, 0);
+    });
+    observer.observe(box);
     return () => {
-      if (frame) scope.cancelAnimationFrame(frame);
-      if (observer) observer.disconnect();
+      scope.clearTimeout(timer);
+      observer.disconnect();
     };
+  }
+
+  // A chart's height: a share of its width, within bounds. Its box is held
+  // to the same rule until the drawing arrives, so nothing below it moves.
+  function keptHeight(box, share, low, high) {
+    box.style.aspectRatio = '1 / ' + share;
+    box.style.minHeight = low + 'px';
+    box.style.maxHeight = high + 'px';
+    return (width) => clamp(Math.round(width * share), low, high);
   }
 
   // The shared tooltip: a status element inside the chart.
@@ -333,6 +343,7 @@
     let pin = clamp((map && map.pin) || 0, 0, maxX);
 
     const box = h('div', 'chart chart-landmine');
+    const heightAt = keptHeight(box, 0.48, 340, 520);
     box.setAttribute('role', 'group');
     box.setAttribute('aria-label', 'Cost of each extra dollar converted this year, with cliffs marked');
     const slider = h('div', 'chart-pin');
@@ -375,7 +386,7 @@
 
     function draw(width) {
       const W = width;
-      const H = clamp(Math.round(W * 0.48), 340, 520);
+      const H = heightAt(W);
       const x0 = M.left;
       const x1 = W - M.right;
       const y0 = M.top;
@@ -636,6 +647,7 @@
     const title = 'Account balances by year, in today\u2019s dollars';
 
     const box = h('figure', 'chart chart-stack');
+    const heightAt = keptHeight(box, 0.42, 300, 460);
     box.setAttribute('role', 'figure');
     box.setAttribute('aria-label', title);
     box.tabIndex = 0;
@@ -672,7 +684,7 @@
 
     function draw(width) {
       const W = width;
-      const H = clamp(Math.round(W * 0.42), 300, 460);
+      const H = heightAt(W);
       const wide = W >= 520;
       const x0 = S_M.left;
       const named = wide ? lines.filter((line) => line.short) : [];
