@@ -831,7 +831,7 @@
       el('a', { class: className, attrs: { href: '#/' + tab.id, 'aria-current': currentPage(tab.id) } }, [
         icon(tab.icon),
         label(tab),
-      ]),
+      ].flat()),
     );
   }
 
@@ -849,7 +849,9 @@
           el(
             'nav',
             { class: 'tabs', attrs: { 'aria-label': 'Screens' } },
-            tabLinks('tab', (tab) => el('span', { class: 'tab-label', text: tab.name })),
+            // Both names are drawn; the bar's fit shows the short one when the
+            // full ones do not fit.
+            tabLinks('tab', (tab) => [el('span', { class: 'tab-label', text: tab.name }), el('span', { class: 'tab-short', text: tab.short })]),
           ),
         el('div', { class: 'topbar-end' }, [
           privacyButton(),
@@ -924,17 +926,45 @@
     if (!toast) return;
     const ownPlaceholder = !!doc.querySelector('#main .waiting');
     toast.hidden = !(S.busy && !ownPlaceholder);
+    placeBusy(toast);
   }
 
-  // The top bar stays on one line: tighter steps while its row overflows.
+  // The busy toast never sits on the screen's live answer (a phone scrolled
+  // to the napkin's answer has it right where the toast floats): it moves
+  // to the top of the window while the answer is in its way there.
+  function placeBusy(toast) {
+    if (toast.hidden) return;
+    toast.classList.remove('at-top');
+    const answer = doc.querySelector('#main [data-answer]');
+    if (!answer) return;
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const block = answer.getBoundingClientRect();
+    if (!overlaps(toast.getBoundingClientRect(), block)) return;
+    toast.classList.add('at-top');
+    if (overlaps(toast.getBoundingClientRect(), block)) toast.classList.remove('at-top');
+  }
+
+  // The top bar stays on one line: it takes these steps in turn while its
+  // row overflows. The tabs give way first (their icons and the privacy
+  // label, then their short names, closer gaps, then icons alone with the
+  // name as tooltip); "Your numbers" keeps its words until the very last.
+  const FIT_STEPS = ['tight', 'short', 'tighter', 'icons', 'bare'];
+
   function fitTopbar() {
     const bar = doc.querySelector('.topbar');
     const row = bar && bar.querySelector('.topbar-row');
     if (!row) return;
-    bar.classList.remove('tight', 'tighter');
+    bar.classList.remove(...FIT_STEPS);
     const overflows = () => row.scrollWidth > row.clientWidth;
-    if (overflows()) bar.classList.add('tight');
-    if (overflows()) bar.classList.add('tighter');
+    for (const step of FIT_STEPS) {
+      if (!overflows()) break;
+      bar.classList.add(step);
+    }
+    const iconsOnly = bar.classList.contains('icons');
+    for (const tab of bar.querySelectorAll('.tab')) {
+      if (iconsOnly) tab.setAttribute('title', tab.querySelector('.tab-label').textContent);
+      else tab.removeAttribute('title');
+    }
   }
 
   // The menu (three dots).
@@ -1093,7 +1123,8 @@
   // The answer pill: on narrow screens whose live answer block is out of
   // view, a small pill under the top bar shows it and scrolls to it. A
   // screen marks its block [data-answer], with [data-answer-label] and
-  // [data-answer-value] inside.
+  // [data-answer-value] inside. The same watch keeps the busy toast off
+  // the block as the page scrolls.
   let pillCleanup = null;
 
   function setUpAnswerPill() {
@@ -1112,7 +1143,11 @@
       const label = block.querySelector('[data-answer-label]');
       const value = block.querySelector('[data-answer-value]');
       pill.querySelector('.answer-pill-label').textContent = (label && label.textContent.trim()) || 'The answer';
-      pill.querySelector('.answer-pill-value').textContent = (value && value.textContent.trim()) || '\u2026';
+      const pillValue = pill.querySelector('.answer-pill-value');
+      pillValue.textContent = (value && value.textContent.trim()) || '\u2026';
+      pillValue.classList.toggle('good-figure', !!value && value.classList.contains('good-figure'));
+      const toast = doc.querySelector('.busy-toast');
+      if (toast) placeBusy(toast);
       // Measured only where the pill can show: a measure lays the page out.
       if (!(scope.innerWidth <= 980 && scope.scrollY > 160)) {
         pill.hidden = true;

@@ -768,7 +768,7 @@
       el('p', { class: 'eyebrow', text: S.full ? 'Your plan' : 'First look (refining\u2026)' }),
       el('div', { class: 'live-figure', attrs: { 'data-answer': '' } }, [
         el('p', { class: 'live-label', attrs: { 'data-answer-label': '' }, text: 'More for your family' }),
-        el('p', { class: 'live-value fig', attrs: { 'data-answer-value': '' }, text: SV.signed(summary.vs_nothing) }),
+        el('p', { class: 'live-value fig' + (summary.vs_nothing > 0 ? ' good-figure' : ''), attrs: { 'data-answer-value': '' }, text: SV.signed(summary.vs_nothing) }),
         el('p', { class: 'small', text: 'than \u201cRequired withdrawals only\u201d, after every tax.' }),
       ]),
       el('div', { class: 'live-row' }, [
@@ -1840,7 +1840,7 @@
       }
     }
     const rescue = card('More for your family', null, [
-      el('p', { class: 'big fig good-figure', attrs: { 'data-figure': 'rescued' }, text: rescued ? signed(sum.vs_nothing) : '$0' }),
+      el('p', { class: 'big fig' + (rescued ? ' good-figure' : ''), attrs: { 'data-figure': 'rescued' }, text: rescued ? signed(sum.vs_nothing) : '$0' }),
       under,
       provisionalNote(),
       sum.vs_best_fill > 0 && bestFill && el('div', { class: 'chips' }, [chip('good', signed(sum.vs_best_fill) + ' more than \u201c' + bestFill.name.toLowerCase() + '\u201d')]),
