@@ -216,8 +216,8 @@ describe('a couple\u2019s six answers', () => {
       const box = document.querySelector('#sv-k-cash');
       return [getComputedStyle(box).fontFamily, getComputedStyle(box, '::placeholder').fontFamily];
     });
-    assert.match(faces[0], /Geist Mono/, 'typed figures keep the figures\u2019 face');
-    assert.doesNotMatch(faces[1], /Mono/, 'the empty box\u2019s 0 is in the text face');
+    // The monospace face slashes its zero; money is in the text face, typed or empty.
+    assert.deepEqual(faces.map((face) => /Mono/.test(face)), [false, false], faces.join(' | '));
   });
 });
 

@@ -252,9 +252,10 @@
   // Watches a box's width and draws at it, then again only when the width
   // moves by 2 pixels or more. Drawing waits until the frame that lays the
   // box out has painted the screen around it, so a new answer's cards show
-  // without waiting for the charts (whose boxes keep their height meanwhile,
-  // keptHeight). Answers a stop function.
-  function sized(box, draw) {
+  // without waiting for the charts; meanwhile the box holds the height its
+  // drawing will take (`heightAt`, see keptHeight), set before that frame
+  // paints. Answers a stop function.
+  function sized(box, draw, heightAt) {
     let drawn = -10;
     let width = 0;
     let timer = 0;
@@ -268,6 +269,7 @@
     };
     const observer = new scope.ResizeObserver((entries) => {
       width = entries[entries.length - 1].contentRect.width;
+      box.style.minHeight = heightAt(Math.max(280, Math.round(width))) + 'px';
       if (!timer) timer = scope.setTimeout(maybe, 0);
     });
     observer.observe(box);
@@ -279,10 +281,9 @@
 
   // A chart's height: a share of its width, within bounds. Its box is held
   // to the same rule until the drawing arrives, so nothing below it moves.
-  function keptHeight(box, share, low, high) {
-    box.style.aspectRatio = '1 / ' + share;
-    box.style.minHeight = low + 'px';
-    box.style.maxHeight = high + 'px';
+  // (Not a CSS aspect ratio: with a minimum height that would widen a narrow
+  // box past a phone's window.)
+  function keptHeight(share, low, high) {
     return (width) => clamp(Math.round(width * share), low, high);
   }
 
@@ -343,7 +344,7 @@
     let pin = clamp((map && map.pin) || 0, 0, maxX);
 
     const box = h('div', 'chart chart-landmine');
-    const heightAt = keptHeight(box, 0.48, 340, 520);
+    const heightAt = keptHeight(0.48, 340, 520);
     box.setAttribute('role', 'group');
     box.setAttribute('aria-label', 'Cost of each extra dollar converted this year, with cliffs marked');
     const slider = h('div', 'chart-pin');
@@ -602,7 +603,7 @@
       moveTo(moves[event.key]);
     });
 
-    const stop = sized(box, draw);
+    const stop = sized(box, draw, heightAt);
     paintSlider();
     return {
       element: box,
@@ -647,7 +648,7 @@
     const title = 'Account balances by year, in today\u2019s dollars';
 
     const box = h('figure', 'chart chart-stack');
-    const heightAt = keptHeight(box, 0.42, 300, 460);
+    const heightAt = keptHeight(0.42, 300, 460);
     box.setAttribute('role', 'figure');
     box.setAttribute('aria-label', title);
     box.tabIndex = 0;
@@ -805,7 +806,7 @@
     });
     box.addEventListener('blur', () => tip.hide());
 
-    const stop = sized(box, draw);
+    const stop = sized(box, draw, heightAt);
     return {
       element: box,
       destroy() {
