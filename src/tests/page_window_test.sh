@@ -17,19 +17,9 @@ mkdir -p "$out/open" "$out/home" "$out/drop"
 # The return the driver lets go on the documents' drop box, and an encrypted one.
 node "$here/../../web/tests/docs_fixtures.mjs" "$out/fixtures" >/dev/null
 cp "$out/fixtures/f1040-2025-joint-fillable.pdf" "$out/fixtures/locked.pdf" "$out/drop/"
-export KESTROVA_TEST_OUT=$out KESTROVA_TEST_DRIVER=$here/page_window_driver.js HOME=$out/home \
-  XDG_DATA_HOME=$out/home/data XDG_CACHE_HOME=$out/home/cache XDG_CONFIG_HOME=$out/home/config \
-  XDG_RUNTIME_DIR=$out/home/run NO_AT_BRIDGE=1
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-status=0
+source "$here/window_run.sh"
+run_window 270 "$host" "$here/page_window_driver.js" "$out"
 late=0
-timeout 270 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$host" >"$out/host.log" 2>&1 || status=$?
-
-if [[ ! -s $out/report.json ]]; then
-  echo "no report (status $status); the host's output:"
-  cat "$out/host.log"
-  exit 1
-fi
 node -e '
   const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
   for (const c of r.page.checks) console.log(`${c.ok ? "ok" : "not ok"} - ${c.name}${c.ok ? "" : ": " + c.detail}`);

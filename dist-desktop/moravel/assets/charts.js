@@ -252,10 +252,9 @@
   // Watches a box's width and draws at it, then again only when the width
   // moves by 2 pixels or more. Drawing waits until the frame that lays the
   // box out has painted the screen around it, so a new answer's cards show
-  // without waiting for the charts; meanwhile the box holds the height its
-  // drawing will take (`heightAt`, see keptHeight), set before that frame
-  // paints. Answers a stop function.
-  function sized(box, draw, heightAt) {
+  // without waiting for the charts (whose boxes keep their height meanwhile,
+  // keptHeight). Answers a stop function.
+  function sized(box, draw) {
     let drawn = -10;
     let width = 0;
     let timer = 0;
@@ -269,7 +268,6 @@
     };
     const observer = new scope.ResizeObserver((entries) => {
       width = entries[entries.length - 1].contentRect.width;
-      box.style.minHeight = heightAt(Math.max(280, Math.round(width))) + 'px';
       if (!timer) timer = scope.setTimeout(maybe, 0);
     });
     observer.observe(box);
@@ -280,10 +278,13 @@
   }
 
   // A chart's height: a share of its width, within bounds. Its box is held
-  // to the same rule until the drawing arrives, so nothing below it moves.
-  // (Not a CSS aspect ratio: with a minimum height that would widen a narrow
-  // box past a phone's window.)
-  function keptHeight(share, low, high) {
+  // to the same rule until the drawing arrives, so nothing below it moves
+  // (the style sheet's .chart-kept).
+  function keptHeight(box, share, low, high) {
+    box.classList.add('chart-kept');
+    box.style.setProperty('--kept-share', share * 100 + '%');
+    box.style.setProperty('--kept-low', low + 'px');
+    box.style.setProperty('--kept-high', high + 'px');
     return (width) => clamp(Math.round(width * share), low, high);
   }
 
@@ -344,7 +345,7 @@
     let pin = clamp((map && map.pin) || 0, 0, maxX);
 
     const box = h('div', 'chart chart-landmine');
-    const heightAt = keptHeight(0.48, 340, 520);
+    const heightAt = keptHeight(box, 0.48, 340, 520);
     box.setAttribute('role', 'group');
     box.setAttribute('aria-label', 'Cost of each extra dollar converted this year, with cliffs marked');
     const slider = h('div', 'chart-pin');
@@ -603,7 +604,7 @@
       moveTo(moves[event.key]);
     });
 
-    const stop = sized(box, draw, heightAt);
+    const stop = sized(box, draw);
     paintSlider();
     return {
       element: box,
@@ -648,7 +649,7 @@
     const title = 'Account balances by year, in today\u2019s dollars';
 
     const box = h('figure', 'chart chart-stack');
-    const heightAt = keptHeight(0.42, 300, 460);
+    const heightAt = keptHeight(box, 0.42, 300, 460);
     box.setAttribute('role', 'figure');
     box.setAttribute('aria-label', title);
     box.tabIndex = 0;
@@ -806,7 +807,7 @@
     });
     box.addEventListener('blur', () => tip.hide());
 
-    const stop = sized(box, draw, heightAt);
+    const stop = sized(box, draw);
     return {
       element: box,
       destroy() {
