@@ -89,6 +89,15 @@ export function session() {
   };
 }
 
+// A household of the user's own (not a sample), ready to plan.
+export const OWN = Object.freeze({
+  state: 'FL',
+  married: false,
+  spend_month: 4000,
+  cash: 250000,
+  people: [{ name: 'Ada', birth_year: 1960, pretax: 300000 }],
+});
+
 // The page drawn, with the engine's law and state names in (they fill in
 // after the first screen).
 export async function booted(page, hash = '') {

@@ -4,18 +4,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { booted, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { OWN, booted, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
 const { fresh } = session();
-
-// The user's own household, ready to plan.
-const OWN = {
-  state: 'FL',
-  married: false,
-  spend_month: 4000,
-  cash: 250000,
-  people: [{ name: 'Ada', birth_year: 1960, pretax: 300000 }],
-};
 
 // Typed in as the user would (an edit, not a stored household), then planned.
 async function ownPlanned(page) {

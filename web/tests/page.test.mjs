@@ -4,19 +4,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 
-import { booted, planned, screenshot, seriousViolations, session } from './harness.mjs';
+import { OWN, booted, planned, screenshot, seriousViolations, session } from './harness.mjs';
 
 const shared = session();
 const { fresh } = shared;
-
-// The user's own household, ready to plan.
-const OWN = {
-  state: 'FL',
-  married: false,
-  spend_month: 4000,
-  cash: 250000,
-  people: [{ name: 'Ada', birth_year: 1960, pretax: 300000 }],
-};
 
 const storeOwn = (household) => {
   sessionStorage.setItem('sv-h', JSON.stringify(household));
