@@ -214,6 +214,9 @@ test('routing decisions', () => {
     ['#/nowhere', true, false, { route: 'overview', sub: '' }],
     ['#/proof', true, false, { route: 'overview', sub: '' }],
     ['#/map/2027', true, false, { route: 'map', sub: '2027' }],
+    ['#/%E0%A4%A', true, false, { route: 'overview', sub: '' }],
+    ['#/numbers/%E0%A4%A', true, false, { route: 'numbers', sub: '%E0%A4%A' }],
+    ['#/numbers/caf%C3%A9', true, false, { route: 'numbers', sub: 'caf\u00e9' }],
   ];
   for (const [hash, isReady, isSample, expected] of cases) {
     assert.deepEqual(decide(hash, isReady, isSample), expected, `${hash} ready=${isReady}`);

@@ -303,7 +303,17 @@
     const slash = path.indexOf('/');
     const route = slash < 0 ? path : path.slice(0, slash);
     const sub = slash < 0 ? '' : path.slice(slash + 1);
-    return { route: decodeURIComponent(route), sub: decodeURIComponent(sub) };
+    return { route: decoded(route), sub: decoded(sub) };
+  }
+
+  // A broken escape in a typed or pasted address is kept as written: it
+  // names no screen, so the page goes home instead of stopping.
+  function decoded(text) {
+    try {
+      return decodeURIComponent(text);
+    } catch {
+      return text;
+    }
   }
 
   // Which screen a fragment shows. `has(route)` tells whether a screen is
