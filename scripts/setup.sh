@@ -9,8 +9,6 @@ packages=(
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
   clang-16 libclang-rt-16-dev clang-format-16
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev xvfb xauth dbus chromium
-  # `kestrova --serve`: the embedded HTTP server.
-  libmicrohttpd-dev
   # GNU time, for the reader's memory benchmark.
   time
   # The batch command's test reads its table back with Python's CSV reader.

@@ -1,30 +1,12 @@
 #include "http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <microhttpd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "mime.h"
 
 namespace kestrova::host {
 namespace {
-
-// A browser holds a handful of connections; the cap leaves room for a page
-// that opens many, and the timeout frees what an idle or stalled client
-// holds. Each connection's buffer takes the request head and our headers.
-constexpr unsigned kMaxConnections = 4000;
-constexpr unsigned kIdleSeconds = 10;
-constexpr std::size_t kConnectionMemory = 16 * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -43,56 +25,10 @@ std::string_view trim(std::string_view text) {
 HttpResponse plain(int status, const std::string& policy, std::string_view text) {
   HttpResponse r;
   r.status = status;
-  r.headers = {{"Content-Type", "text/plain; charset=utf-8"},
-               {"Content-Security-Policy", policy},
-               {"X-Content-Type-Options", "nosniff"}};
+  r.headers = security_headers(policy);
+  r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
   r.body = text;
   return r;
-}
-
-struct Server {
-  const ServedAssets& assets;
-  std::uint16_t port;
-};
-
-// Paths reach `answer` as sent: it decodes percent-escapes itself, once.
-std::size_t keep_escapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
-
-MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                      const char*, const char*, std::size_t*, void**) {
-  const Server& server = *static_cast<const Server*>(cls);
-  const auto header = [&](const char* name) -> std::string_view {
-    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-    return value ? value : "";
-  };
-  const std::string_view length = header(MHD_HTTP_HEADER_CONTENT_LENGTH);
-  const HttpRequest request{
-      method, url, header(MHD_HTTP_HEADER_HOST), header(MHD_HTTP_HEADER_ACCEPT_ENCODING),
-      !header(MHD_HTTP_HEADER_TRANSFER_ENCODING).empty() || (!length.empty() && length != "0")};
-  const HttpResponse r = answer(server.assets, server.port, request);
-  MHD_Response* response = MHD_create_response_from_buffer(
-      r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_PERSISTENT);
-  if (!response) return MHD_NO;
-  for (const auto& [name, value] : r.headers)
-    MHD_add_response_header(response, name.c_str(), value.c_str());
-  const MHD_Result queued =
-      MHD_queue_response(connection, static_cast<unsigned>(r.status), response);
-  MHD_destroy_response(response);
-  return queued;
-}
-
-// Room for as many connections as the system lets this process open.
-unsigned connection_limit() {
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 1000;
-  const rlim_t wanted = std::min<rlim_t>(files.rlim_max, kMaxConnections + 64);
-  if (files.rlim_cur < wanted) {
-    files.rlim_cur = wanted;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-    ::getrlimit(RLIMIT_NOFILE, &files);
-  }
-  // A few descriptors stay for the listener, epoll and standard streams.
-  return static_cast<unsigned>(std::clamp<rlim_t>(files.rlim_cur, 32, kMaxConnections + 64) - 16);
 }
 
 } // namespace
@@ -140,6 +76,25 @@ bool accepts_brotli(std::string_view accept_encoding) {
   return br.value_or(any.value_or(false));
 }
 
+std::vector<std::pair<std::string, std::string>> security_headers(const std::string& policy) {
+  return {{"Content-Security-Policy", policy},
+          {"X-Content-Type-Options", "nosniff"},
+          {"Cross-Origin-Opener-Policy", "same-origin"},
+          {"Cross-Origin-Resource-Policy", "same-origin"},
+          {"Referrer-Policy", "no-referrer"}};
+}
+
+HttpResponse refusal(const std::string& policy, int status) {
+  std::string_view text = "This request could not be read.\n";
+  if (status == 408) text = "The request did not arrive in time.\n";
+  if (status == 414) text = "The address asked for is too long.\n";
+  if (status == 431) text = "The request's headers are too large.\n";
+  if (status == 505) text = "Only HTTP/1.1 is served.\n";
+  HttpResponse r = plain(status, policy, text);
+  r.close = true;
+  return r;
+}
+
 bool host_is_ours(std::string_view host, std::uint16_t port) {
   const std::string suffix = ":" + std::to_string(port);
   const std::string name = lower(host);
@@ -149,13 +104,16 @@ bool host_is_ours(std::string_view host, std::uint16_t port) {
 
 HttpResponse answer(const ServedAssets& assets, std::uint16_t port, const HttpRequest& request) {
   const std::string& policy = assets.policy();
+  // An absolute-form target must name this server too; its path is served.
+  if (!request.authority.empty() && !host_is_ours(request.authority, port))
+    return plain(400, policy, "This server answers only for its own address, 127.0.0.1.\n");
   if (!host_is_ours(request.host, port))
     return plain(403, policy, "This server answers only at its own address, 127.0.0.1.\n");
   // Requests carry no body here; one that announces a body is refused whole
   // rather than half read.
   if (request.has_body) {
     HttpResponse r = plain(400, policy, "A request with a body is not served here.\n");
-    r.headers.emplace_back("Connection", "close");
+    r.close = true;
     return r;
   }
   if (request.method != "GET" && request.method != "HEAD") {
@@ -168,11 +126,10 @@ HttpResponse answer(const ServedAssets& assets, std::uint16_t port, const HttpRe
   if (!file) return plain(404, policy, "Not found.\n");
   if (file->damaged) return plain(500, policy, "This file is damaged in the program.\n");
   HttpResponse r;
-  r.headers = {{"Content-Type", file->content_type},
-               {"Content-Security-Policy", policy},
-               {"X-Content-Type-Options", "nosniff"},
-               {"Cache-Control", "no-cache"},
-               {"Vary", "Accept-Encoding"}};
+  r.headers = security_headers(policy);
+  r.headers.insert(r.headers.end(), {{"Content-Type", file->content_type},
+                                     {"Cache-Control", "no-cache"},
+                                     {"Vary", "Accept-Encoding"}});
   if (accepts_brotli(request.accept_encoding)) {
     r.headers.emplace_back("Content-Encoding", "br");
     r.body = file->entry->brotli;
@@ -192,42 +149,6 @@ bool parse_port(std::string_view text, std::uint16_t& port) {
   if (value > 65535) return false;
   port = static_cast<std::uint16_t>(value);
   return true;
-}
-
-std::string serve(const AssetTable& table, const std::string& policy, std::uint16_t port,
-                  void (*ready)(std::uint16_t port)) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) return std::string("Couldn't open a socket: ") + std::strerror(errno);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, SOMAXCONN) != 0) {
-    const std::string error = std::strerror(errno);
-    ::close(listener);
-    return "Couldn't listen on 127.0.0.1:" + std::to_string(port) + ": " + error;
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  const ServedAssets assets(table, policy);
-  const Server server{assets, ntohs(address.sin_port)};
-  // One thread polls every connection; a descriptor shortage pauses accepting
-  // until a connection ends.
-  MHD_Daemon* daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, on_request,
-      const_cast<Server*>(&server), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listener),
-      MHD_OPTION_CONNECTION_LIMIT, connection_limit(), MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_UNESCAPE_CALLBACK,
-      keep_escapes, nullptr, MHD_OPTION_END);
-  if (!daemon) {
-    ::close(listener);
-    return "Couldn't start serving on 127.0.0.1:" + std::to_string(server.port) + ".";
-  }
-  ready(server.port);
-  for (;;) ::pause();
 }
 
 } // namespace kestrova::host

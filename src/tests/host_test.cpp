@@ -10,6 +10,7 @@
 #include "asset_table.h"
 #include "base64.h"
 #include "commands.h"
+#include "http_request.h"
 #include "http_server.h"
 #include "mime.h"
 #include "policy.h"
@@ -393,7 +394,7 @@ TEST(Http, AnswersCarryThePolicyAndTheRightBody) {
     return std::string();
   };
   const auto get = [&](std::string_view target, std::string_view encoding = "") {
-    return answer(assets, 8917, {"GET", target, "127.0.0.1:8917", encoding, false});
+    return answer(assets, 8917, {"GET", target, "", "127.0.0.1:8917", encoding, false});
   };
 
   HttpResponse r = get("/assets/twin.js?v=2", "br");
@@ -408,33 +409,126 @@ TEST(Http, AnswersCarryThePolicyAndTheRightBody) {
   EXPECT_EQ(r.body, "window.twinRan = true;");
   EXPECT_EQ(r.body.data(), get("/assets/twin.js").body.data()); // decompressed once
 
-  // Hostile or unusual requests and the status each gets.
+  // Hostile or unusual requests and the status each gets, every one with
+  // the same security headers.
   const struct {
     HttpRequest request;
     int status;
   } cases[] = {
-      {{"GET", "/app/", "localhost:8917", "", false}, 200},
-      {{"HEAD", "/app/", "LOCALHOST:8917", "", false}, 200},
-      {{"GET", "/app/", "evil.example:8917", "", false}, 403}, // a rebound name
-      {{"GET", "/app/", "127.0.0.1", "", false}, 403},
-      {{"GET", "/app/", "127.0.0.1:8918", "", false}, 403},
-      {{"GET", "/app/", "", "", false}, 403},
-      {{"POST", "/app/", "127.0.0.1:8917", "", false}, 405},
-      {{"GET", "/", "127.0.0.1:8917", "", true}, 400},
-      {{"GET", "http://elsewhere/", "127.0.0.1:8917", "", false}, 404},
+      {{"GET", "/app/", "", "localhost:8917", "", false}, 200},
+      {{"HEAD", "/app/", "", "LOCALHOST:8917", "", false}, 200},
+      {{"GET", "/app/", "127.0.0.1:8917", "127.0.0.1:8917", "", false}, 200}, // absolute form
+      {{"GET", "/app/", "evil.example:8917", "127.0.0.1:8917", "", false}, 400},
+      {{"GET", "/app/", "", "evil.example:8917", "", false}, 403}, // a rebound name
+      {{"GET", "/app/", "127.0.0.1:8917", "evil.example:8917", "", false}, 403},
+      {{"GET", "/app/", "", "127.0.0.1", "", false}, 403},
+      {{"GET", "/app/", "", "127.0.0.1:8918", "", false}, 403},
+      {{"GET", "/app/", "", "", "", false}, 403},
+      {{"POST", "/app/", "", "127.0.0.1:8917", "", false}, 405},
+      {{"GET", "/", "", "127.0.0.1:8917", "", true}, 400},
   };
+  const auto security = security_headers(policy);
   for (const auto& c : cases) {
     r = answer(assets, 8917, c.request);
-    EXPECT_EQ(r.status, c.status) << c.request.method << " " << c.request.host;
-    EXPECT_EQ(header(r, "Content-Security-Policy"), policy);
+    EXPECT_EQ(r.status, c.status) << c.request.method << " " << c.request.authority << " "
+                                  << c.request.host;
+    for (const auto& [name, value] : security) EXPECT_EQ(header(r, name), value) << name;
   }
-  EXPECT_EQ(header(answer(assets, 8917, cases[6].request), "Allow"), "GET, HEAD");
-  EXPECT_EQ(header(answer(assets, 8917, cases[7].request), "Connection"), "close");
+  for (const int status : {400, 408, 414, 431, 505}) {
+    r = refusal(policy, status);
+    EXPECT_EQ(r.status, status);
+    EXPECT_TRUE(r.close);
+    for (const auto& [name, value] : security) EXPECT_EQ(header(r, name), value) << name;
+  }
+  EXPECT_EQ(header(r, "Cross-Origin-Opener-Policy"), "same-origin");
+  EXPECT_EQ(header(r, "Cross-Origin-Resource-Policy"), "same-origin");
+  EXPECT_EQ(header(r, "Referrer-Policy"), "no-referrer");
+  EXPECT_EQ(header(r, "X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(header(answer(assets, 8917, cases[9].request), "Allow"), "GET, HEAD");
+  EXPECT_TRUE(answer(assets, 8917, cases[10].request).close);
+  EXPECT_FALSE(answer(assets, 8917, cases[0].request).close);
 
   const AssetEntry only[] = {{"/a.js", ""}};
   const ServedAssets damaged(AssetTable{only, {}}, policy);
-  EXPECT_EQ(answer(damaged, 80, {"GET", "/a.js", "127.0.0.1", "", false}).status, 500);
-  EXPECT_EQ(answer(damaged, 80, {"GET", "/b", "127.0.0.1", "", false}).status, 404);
+  EXPECT_EQ(answer(damaged, 80, {"GET", "/a.js", "", "127.0.0.1", "", false}).status, 500);
+  EXPECT_EQ(answer(damaged, 80, {"GET", "/b", "", "127.0.0.1", "", false}).status, 404);
+}
+
+TEST(Http, RequestHeadsAreReadStrictly) {
+  const std::string long_target = "GET /" + std::string(kMaxRequestLine, 'a') + " HTTP/1.1\r\n";
+  const std::string big_head =
+      "GET / HTTP/1.1\r\nX-Big: " + std::string(kMaxRequestHead, 'b') + "\r\n\r\n";
+  const struct {
+    std::string text;
+    int refusal;
+    std::string_view target, authority, host;
+    bool close = false;
+  } cases[] = {
+      {"GET /app/?v=1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\n\r\n", 0, "/app/?v=1", "", "127.0.0.1:80"},
+      {"\r\nGET / HTTP/1.1\nhost:\t a \n\n", 0, "/", "", "a"}, // an empty line first, bare LFs
+      {"GET / HTTP/1.0\r\n\r\n", 0, "/", "", "", true},
+      {"GET / HTTP/1.1\r\nConnection: Keep-Alive, CLOSE\r\n\r\n", 0, "/", "", "", true},
+      {"GET http://127.0.0.1:80/x?y HTTP/1.1\r\n\r\n", 0, "/x?y", "127.0.0.1:80", ""},
+      {"GET Http://a HTTP/1.1\r\n\r\n", 0, "/", "a", ""},
+      {"GET http://a?y HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET http:///x HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET https://a/ HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET a/b HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET * HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nHost: a\r\nhost: a\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nX: a\rHost: b\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nX: a\r\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\n\rX: a\r\n\r\n", 400, "", "", ""},
+      {"\rGET / HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nX : a\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\n: a\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nX a\r\n\r\n", 400, "", "", ""},
+      {std::string("GET / HTTP/1.1\r\nX: \0\r\n\r\n", 24), 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1\r\nContent-Length: +1\r\n\r\n", 400, "", "", ""},
+      {"GET /\x7f HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET  / HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/1.1 \r\n\r\n", 400, "", "", ""},
+      {"G(T / HTTP/1.1\r\n\r\n", 400, "", "", ""},
+      {"GET /\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/11\r\n\r\n", 400, "", "", ""},
+      {"GET / HTTP/2.0\r\n\r\n", 505, "", "", ""},
+      {"GET / HTTP/0.9\r\n\r\n", 505, "", "", ""},
+      {long_target + "\r\n", 414, "", "", ""},
+      {long_target.substr(0, kMaxRequestLine + 2), 414, "", "", ""}, // refused before its end
+      {big_head, 431, "", "", ""},
+      {big_head.substr(0, kMaxRequestHead + 1), 431, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const RequestHead head = read_request_head(c.text);
+    const std::string shown = c.text.substr(0, 60);
+    EXPECT_EQ(head.refusal, c.refusal) << shown;
+    if (c.refusal) continue;
+    EXPECT_EQ(head.length, c.text.size()) << shown;
+    EXPECT_EQ(head.method, "GET") << shown;
+    EXPECT_EQ(head.target, c.target) << shown;
+    EXPECT_EQ(head.authority, c.authority) << shown;
+    EXPECT_EQ(head.host, c.host) << shown;
+    EXPECT_EQ(head.close, c.close) << shown;
+  }
+
+  // Incomplete heads wait for more; pipelined ones are read one at a time.
+  for (std::string_view part :
+       {"", "\r\n", "GET / HTTP/1.1\r\n", "GET / HTTP/1.1\r\nHost: a\r\n\r"}) {
+    const RequestHead head = read_request_head(part);
+    EXPECT_EQ(head.length, 0u) << part;
+    EXPECT_EQ(head.refusal, 0) << part;
+  }
+  const std::string two = "HEAD /a HTTP/1.1\r\nAccept-Encoding: gzip\r\naccept-encoding: br\r\n"
+                          "Content-Length: 0\r\n\r\nGET /b HTTP/1.1\r\n\r\n";
+  const RequestHead first = read_request_head(two);
+  EXPECT_EQ(first.method, "HEAD");
+  EXPECT_EQ(first.accept_encoding, "gzip, br");
+  EXPECT_FALSE(first.has_body);
+  EXPECT_EQ(read_request_head(std::string_view(two).substr(first.length)).target, "/b");
+  for (std::string_view body : {"Content-Length: 7\r\n", "Transfer-Encoding: chunked\r\n"})
+    EXPECT_TRUE(read_request_head("POST / HTTP/1.1\r\n" + std::string(body) + "\r\n").has_body);
 }
 
 } // namespace
