@@ -46,6 +46,11 @@ constexpr auto kLinger = std::chrono::seconds(2);
 // When the system has no descriptor left for a new connection and there is
 // none to give up, accepting pauses this long instead of spinning.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// A connection is never given up for a new one before it is this old, so
+// that clients reconnecting as fast as they are cut off cannot churn the
+// table faster than a normal client sends its request; new connections wait
+// in the listen queue meanwhile.
+constexpr auto kEvictionGrace = std::chrono::milliseconds(100);
 
 enum class Phase { reading, sending, lingering };
 
@@ -167,13 +172,13 @@ private:
     c.watching = events;
   }
 
-  void watch_listener(bool on) {
+  void watch_listener(bool on, Clock::time_point resume = {}) {
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.ptr = nullptr;
     ::epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listener_, &e);
     accept_paused_ = !on;
-    accept_resume_ = now_ + kAcceptPause;
+    accept_resume_ = resume;
   }
 
   // Moves `c` to the end of its new phase's list: its deadline is the latest.
@@ -193,31 +198,38 @@ private:
   // The connection to give up for a new one: one lingering after its last
   // answer, else the oldest still without a whole request, else the answer
   // stalled longest.
-  bool give_up_oldest() {
+  Connection* oldest() {
     for (Table* t : {&lingering_, &reading_, &sending_}) {
-      if (!t->empty()) {
-        close(t->front());
-        return true;
-      }
+      if (!t->empty()) return &t->front();
     }
-    return false;
+    return nullptr;
   }
 
   void accept_waiting() {
     // A bounded batch, so that a flood of new connections does not starve
     // the ones already open.
     for (int i = 0; i < 256; ++i) {
+      if (open_count() >= capacity_) {
+        const Connection* next = oldest();
+        if (next->phase != Phase::lingering && now_ < next->since + kEvictionGrace) {
+          watch_listener(false, next->since + kEvictionGrace);
+          return;
+        }
+      }
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         const int error = errno;
         if (error == EINTR || error == ECONNABORTED) continue;
         if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
-          if (give_up_oldest()) continue;
-          watch_listener(false);
+          if (Connection* next = oldest()) {
+            close(*next);
+            continue;
+          }
+          watch_listener(false, now_ + kAcceptPause);
         }
         return;
       }
-      if (open_count() >= capacity_) give_up_oldest();
+      if (open_count() >= capacity_) close(*oldest());
       const int on = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       auto it = reading_.emplace(reading_.end());
@@ -225,6 +237,9 @@ private:
       it->fd = fd;
       it->since = now_;
       watch(*it, EPOLLIN | EPOLLRDHUP);
+      // A browser's request usually arrives with its connection: answered
+      // now, it cannot be given up for the connections accepted after it.
+      on_ready(*it);
     }
   }
 
@@ -258,14 +273,15 @@ private:
     }
   }
 
-  // Whether the connection is still open after reading what arrived.
+  // Whether the connection is still open after reading what arrived; a few
+  // buffers at a time, so that a client sending without end holds up no one.
   bool drain(Connection& c) {
-    for (;;) {
+    for (int i = 0; i < 4; ++i) {
       const ssize_t n = ::recv(c.fd, buffer_, sizeof buffer_, 0);
-      if (n > 0) continue;
-      if (n < 0 && errno == EINTR) continue;
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;
       return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
   }
 
   // Answers every whole request that has arrived, one after the other, while

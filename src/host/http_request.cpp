@@ -32,16 +32,10 @@ bool equals_lower(std::string_view text, std::string_view lower) {
          });
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool has_close_token(std::string_view value) {
   while (!value.empty()) {
     const auto comma = value.find(',');
-    if (equals_lower(trim(value.substr(0, comma)), "close")) return true;
+    if (equals_lower(trim_field(value.substr(0, comma)), "close")) return true;
     value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
   }
   return false;
@@ -97,7 +91,7 @@ int read_field(std::string_view line, RequestHead& head, FieldsSeen& seen) {
   if (colon == std::string_view::npos || !is_token(line.substr(0, colon)) || !is_field_text(line))
     return 400;
   const std::string_view name = line.substr(0, colon);
-  const std::string_view value = trim(line.substr(colon + 1));
+  const std::string_view value = trim_field(line.substr(colon + 1));
   if (equals_lower(name, "host")) {
     if (std::exchange(seen.host, true)) return 400;
     head.host = value;
@@ -118,6 +112,12 @@ int read_field(std::string_view line, RequestHead& head, FieldsSeen& seen) {
 }
 
 } // namespace
+
+std::string_view trim_field(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return value;
+}
 
 RequestHead read_request_head(std::string_view buffer) {
   std::size_t start = 0;

@@ -27,6 +27,9 @@ struct RequestHead {
   bool close = false;          // Connection: close, or HTTP/1.0
 };
 
+// A field value without the spaces and tabs around it.
+std::string_view trim_field(std::string_view value);
+
 // The request head at the start of `buffer` (empty lines before it skipped),
 // or length 0 while more bytes are needed. Views point into `buffer`.
 RequestHead read_request_head(std::string_view buffer);

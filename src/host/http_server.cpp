@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "http_request.h"
 #include "mime.h"
 
 namespace kestrova::host {
@@ -14,12 +15,6 @@ std::string lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 HttpResponse plain(int status, const std::string& policy, std::string_view text) {
@@ -59,14 +54,14 @@ bool accepts_brotli(std::string_view accept_encoding) {
   std::optional<bool> br, any;
   while (!accept_encoding.empty()) {
     const auto comma = accept_encoding.find(',');
-    const std::string_view entry = trim(accept_encoding.substr(0, comma));
+    const std::string_view entry = trim_field(accept_encoding.substr(0, comma));
     accept_encoding.remove_prefix(comma == std::string_view::npos ? accept_encoding.size()
                                                                   : comma + 1);
     const auto semi = entry.find(';');
-    const std::string coding = lower(trim(entry.substr(0, semi)));
+    const std::string coding = lower(trim_field(entry.substr(0, semi)));
     bool wanted = true;
     if (semi != std::string_view::npos) {
-      const std::string_view param = trim(entry.substr(semi + 1));
+      const std::string_view param = trim_field(entry.substr(semi + 1));
       if (param.starts_with("q=") || param.starts_with("Q="))
         wanted = std::strtod(std::string(param.substr(2)).c_str(), nullptr) > 0;
     }
