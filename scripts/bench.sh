@@ -20,6 +20,7 @@ node wasm/bench/ratio.mjs
 # under Xvfb, interleaved.
 node scripts/bench-runtimes.mjs
 # The request reader on hostile requests, and --serve under slow, stalled and
-# too many clients.
+# too many clients, then 4,200 clients trickling requests at it.
 bash engine/bench/reader_memory.sh
 node src/tests/serve_load_test.mjs build/src/kestrova --bench
+node scripts/bench-serve.mjs build/src/kestrova
