@@ -89,6 +89,36 @@ bool same_state(const St& a, const St& b) {
   return std::memcmp(&a, &b, sizeof(St)) == 0;
 }
 
+// The measures of a year's income whose lines the candidates look for.
+enum Metric { kOrdinary, kTaxable, kMagi, kAgi, kAcaMagi, kCombined, kSsGap };
+
+double metric_of(Metric m, const Probe& p) {
+  switch (m) {
+  case kOrdinary:
+    return p.ordinary_income;
+  case kTaxable:
+    return p.taxable_income;
+  case kMagi:
+    return p.magi;
+  case kAgi:
+    return p.agi;
+  case kAcaMagi:
+    return p.aca_magi;
+  case kCombined:
+    return p.combined_income;
+  case kSsGap:
+    return p.taxable_ss - 0.85 * p.gross_ss;
+  }
+  return 0.0;
+}
+
+// A line a year's value may cross, and the guard that keeps it there.
+struct Target {
+  Metric metric;
+  double line;
+  int guard;
+};
+
 bool same_amounts(const Plan& a, const Plan& b) {
   return a.draw == b.draw && a.inh == b.inh && a.unwind == b.unwind;
 }
@@ -387,6 +417,14 @@ double Opt::search_switches(Plan& plan, double best) const {
   return best;
 }
 
+Probe Opt::trial_year(int y, const St& st, const Plan& plan, const Deaths& deaths, int coord,
+                      double value) const {
+  St copy = st;
+  YearIn in = year_in(plan, y);
+  (coord == kDraw ? in.draw : coord == kInherited ? in.inh : in.unwind) = value;
+  return sim_.year(y, copy, in, plan, deaths, nullptr);
+}
+
 double Opt::available(int y, const St& st, int coord) const {
   const double P = sim_.price(y);
   if (coord == kDraw) return (st.pretax[0] + st.pretax[1]) / P;
@@ -431,42 +469,11 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   for (double v = kGridStep; v <= kGridEvenTop && v < A; v += kGridStep) grid.push_back(v);
   for (double v = kGridWideStart; v < A; v *= kGridGrowth) grid.push_back(v);
   grid.push_back(A);
-  const auto run = [&](double value) {
-    St copy = st;
-    YearIn in = year_in(plan, y);
-    (coord == kDraw ? in.draw : coord == kInherited ? in.inh : in.unwind) = value;
-    return sim_.year(y, copy, in, plan, deaths, nullptr);
-  };
   std::vector<Probe> probes;
   probes.reserve(grid.size());
-  for (double v : grid) probes.push_back(run(v));
+  for (double v : grid) probes.push_back(trial_year(y, st, plan, deaths, coord, v));
 
   // Targets: (metric, line, guard code).
-  enum Metric { kOrdinary, kTaxable, kMagi, kAgi, kAcaMagi, kCombined, kSsGap };
-  struct Target {
-    Metric metric;
-    double line;
-    int guard;
-  };
-  const auto metric_of = [](Metric m, const Probe& p) {
-    switch (m) {
-    case kOrdinary:
-      return p.ordinary_income;
-    case kTaxable:
-      return p.taxable_income;
-    case kMagi:
-      return p.magi;
-    case kAgi:
-      return p.agi;
-    case kAcaMagi:
-      return p.aca_magi;
-    case kCombined:
-      return p.combined_income;
-    case kSsGap:
-      return p.taxable_ss - 0.85 * p.gross_ss;
-    }
-    return 0.0;
-  };
   const Probe& first = probes.front();
   const auto s = static_cast<std::size_t>(first.joint ? 1 : 0);
   const Law& law = sim_.law(y);
@@ -496,19 +503,36 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
 
   // Each target crossed on the grid: the largest value still below its line,
   // and for lines without a guard the first dollar over it.
+  std::vector<std::pair<const Target*, std::size_t>> crossed; // with the grid cell's top
   for (const Target& t : targets) {
     std::size_t g = 1;
     while (g < grid.size() && !(metric_of(t.metric, probes[g - 1]) < t.line &&
                                 metric_of(t.metric, probes[g]) >= t.line))
       ++g;
-    if (g >= grid.size()) continue;
+    if (g < grid.size()) crossed.emplace_back(&t, g);
+  }
+  std::vector<double> lows(crossed.size());
+  const auto bisect = [&](std::size_t i, const Opt& opt) {
+    const auto [t, g] = crossed[i];
     double low = grid[g - 1], high = grid[g];
     for (int trial = 0; trial < kCrossingHalvings && high - low >= 1; ++trial) {
       const double mid = (low + high) / 2;
-      (metric_of(t.metric, run(mid)) < t.line ? low : high) = mid;
+      (metric_of(t->metric, opt.trial_year(y, st, plan, deaths, coord, mid)) < t->line ? low
+                                                                                       : high) =
+          mid;
     }
-    list.push_back({low, coord == kDraw ? t.guard : 0});
-    if (t.guard == 0) list.push_back({low + 1, 0});
+    lows[i] = low;
+    return 0.0;
+  };
+  if (crew_ && crossed.size() > 1) {
+    for (const Trial& run : trials(crossed.size(), bisect)) taken(run);
+  } else {
+    for (std::size_t i = 0; i < crossed.size(); ++i) bisect(i, *this);
+  }
+  for (std::size_t i = 0; i < crossed.size(); ++i) {
+    const int guard = crossed[i].first->guard;
+    list.push_back({lows[i], coord == kDraw ? guard : 0});
+    if (guard == 0) list.push_back({lows[i] + 1, 0});
   }
 
   std::vector<Candidate> kept;

@@ -126,6 +126,9 @@ private:
     return trial.score;
   }
   double available(int y, const St& st, int coord) const;
+  // Year y run from `st` with the coordinate's value set: its probe.
+  Probe trial_year(int y, const St& st, const Plan& plan, const Deaths& deaths, int coord,
+                   double value) const;
   void pad(Plan& plan) const;
 
   const Sim& sim_;
