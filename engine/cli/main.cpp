@@ -11,24 +11,30 @@
 #include <string>
 #include <string_view>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <sys/random.h>
+#include <system_error>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "api.h"
 #include "batch.h"
 #include "input.h"
+#include "task_pool.h"
 #include "vault.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestrova-engine call METHOD [FILE] | clean [FILE] | fed [FILE] | state [FILE] | "
-    "simulate [FILE] | optimize [FILE] | seal [FILE] | open [FILE] | "
+    "usage: kestrova-engine call METHOD [FILE] [--threads N] | clean [FILE] | fed [FILE] | state "
+    "[FILE] | "
+    "simulate [FILE] | optimize [FILE] [--threads N] | seal [FILE] | open [FILE] | "
     "batch DIR [--effort quick|full] [--answers OUTDIR] [--jobs N] | --help";
 
 constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine on the command line.
@@ -46,6 +52,8 @@ constexpr const char* kHelp = R"(kestrova-engine: the Kestrova planning engine o
   kestrova-engine simulate [FILE]      run a plan year by year: {"household", "plan", "who",
                                        "history"}; "history" starts the markets in that year
   kestrova-engine optimize [FILE]      search the best plan: {"household", "effort", "warm"}
+  --threads N                          (call, optimize) search plans on N threads, the machine's
+                                       cores unless told; the answer is the same for any N
   kestrova-engine seal [FILE]          seal the plaintext in FILE (or standard input) into a
                                        sealed client file, printed on standard output
   kestrova-engine open [FILE]          print the plaintext of a sealed client file
@@ -136,8 +144,26 @@ int main(int argc, char** argv) {
              command != "open") {
     return usage();
   }
-  if (argc > first_file + 1) return usage();
-  const char* path = argc == first_file + 1 ? argv[first_file] : nullptr;
+  // What follows: the file, and how many threads a plan search may use.
+  const char* path = nullptr;
+  unsigned threads = std::max(std::thread::hardware_concurrency(), 1U);
+  for (int i = first_file; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--threads") {
+      if (i + 1 >= argc) return usage();
+      const std::string_view count = argv[++i];
+      unsigned n = 0;
+      const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), n);
+      if (error != std::errc() || end != count.data() + count.size() || n < 1 || n > 256)
+        return usage();
+      threads = n;
+    } else if (path == nullptr) {
+      path = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  kestrova::set_search_threads(threads);
 
   std::string text;
   std::string out;

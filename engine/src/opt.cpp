@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <type_traits>
 
 #include "rounding.h"
@@ -88,9 +89,67 @@ bool same_state(const St& a, const St& b) {
   return std::memcmp(&a, &b, sizeof(St)) == 0;
 }
 
+// The measures of a year's income whose lines the candidates look for.
+enum Metric { kOrdinary, kTaxable, kMagi, kAgi, kAcaMagi, kCombined, kSsGap };
+
+double metric_of(Metric m, const Probe& p) {
+  switch (m) {
+  case kOrdinary:
+    return p.ordinary_income;
+  case kTaxable:
+    return p.taxable_income;
+  case kMagi:
+    return p.magi;
+  case kAgi:
+    return p.agi;
+  case kAcaMagi:
+    return p.aca_magi;
+  case kCombined:
+    return p.combined_income;
+  case kSsGap:
+    return p.taxable_ss - 0.85 * p.gross_ss;
+  }
+  return 0.0;
+}
+
+// A line a year's value may cross, and the guard that keeps it there.
+struct Target {
+  Metric metric;
+  double line;
+  int guard;
+};
+
 bool same_amounts(const Plan& a, const Plan& b) {
   return a.draw == b.draw && a.inh == b.inh && a.unwind == b.unwind;
 }
+
+// The sweep's moves from a year's value, in the order tried: each step down,
+// then up. Single years move by kSteps, pairs of years by kPairSteps.
+using Move = std::pair<double, int>;
+constexpr std::array<Move, 6> moves_of(const double (&steps)[3]) {
+  return {{{steps[0], -1},
+           {steps[0], 1},
+           {steps[1], -1},
+           {steps[1], 1},
+           {steps[2], -1},
+           {steps[2], 1}}};
+}
+constexpr std::array<Move, 6> kStepMoves = moves_of(kSteps);
+constexpr std::array<Move, 6> kPairMoves = moves_of(kPairSteps);
+
+// A sweep's trial of one year and coordinate: the year's value and guard and
+// the next year's value, the rest of the plan as it stands, with its score
+// once worked out.
+struct YearTrial {
+  double value = 0;
+  std::uint8_t guard = 0;
+  double next = 0;
+  Trial trial;
+
+  bool same(double v, std::uint8_t g, double n) const {
+    return same_bits(value, v) && guard == g && same_bits(next, n);
+  }
+};
 
 } // namespace
 
@@ -106,8 +165,43 @@ Effort compare_effort(const std::string& effort) {
   return kCompare;
 }
 
-Opt::Opt(const Sim& sim, std::uint64_t budget, int sweeps)
-    : sim_(sim), budget_(budget), sweeps_(sweeps), scenarios_(sim.scenarios()) {}
+// Each thread's own copy of the simulator (its year counter apart) and an
+// optimizer searching alone on it.
+struct Opt::Crew {
+  struct Seat {
+    Seat(const Sim& from, std::uint64_t budget, int sweeps)
+        : sim(from), opt(sim, budget, sweeps, 1) {}
+    Sim sim;
+    Opt opt;
+  };
+
+  Crew(const Sim& sim, std::uint64_t budget, int sweeps, unsigned threads) : pool(threads) {
+    for (unsigned seat = 0; seat < pool.size(); ++seat)
+      seats.push_back(std::make_unique<Seat>(sim, budget, sweeps));
+  }
+
+  TaskPool pool;
+  std::vector<std::unique_ptr<Seat>> seats;
+};
+
+Opt::Opt(const Sim& sim, std::uint64_t budget, int sweeps, unsigned threads)
+    : sim_(sim), budget_(budget), sweeps_(sweeps), scenarios_(sim.scenarios()) {
+  if (threads > 1) crew_ = std::make_unique<Crew>(sim, budget, sweeps, threads);
+}
+
+Opt::~Opt() = default;
+
+std::vector<Trial> Opt::trials(std::size_t count,
+                               const std::function<double(std::size_t, const Opt&)>& trial) const {
+  std::vector<Trial> out(count);
+  crew_->pool.run(count, [&](std::size_t i, unsigned seat) {
+    const Crew::Seat& own = *crew_->seats[seat];
+    const std::uint64_t before = own.sim.steps();
+    out[i].score = trial(i, own.opt);
+    out[i].years = own.sim.steps() - before;
+  });
+  return out;
+}
 
 double Opt::score(const Plan& plan) const {
   double total = 0;
@@ -118,20 +212,36 @@ double Opt::score(const Plan& plan) const {
 Opt::Saved Opt::states(const Plan& plan) const {
   Saved saved;
   saved.plan = plan;
-  for (const Scenario& s : scenarios_) {
-    std::vector<St>& list = saved.states.emplace_back();
-    std::vector<std::uint64_t>& counted = saved.counted.emplace_back();
-    const int horizon = sim_.horizon(s.death);
-    St st = sim_.init();
-    for (int i = 0; i < horizon; ++i) {
-      list.push_back(st);
-      counted.push_back(sim_.steps());
-      sim_.step(i, st, plan, s.death, nullptr);
-    }
-    counted.push_back(sim_.steps());
-    saved.scores.push_back(sim_.outcome(st, horizon).score);
+  const std::size_t count = scenarios_.size();
+  saved.states.resize(count);
+  saved.counted.resize(count);
+  saved.scores.resize(count);
+  if (crew_ && count > 1) {
+    const std::vector<Trial> runs = trials(count, [&](std::size_t s, const Opt& seat) {
+      seat.record_states(plan, s, saved);
+      return 0.0;
+    });
+    for (const Trial& run : runs) taken(run);
+  } else {
+    for (std::size_t s = 0; s < count; ++s) record_states(plan, s, saved);
   }
   return saved;
+}
+
+void Opt::record_states(const Plan& plan, std::size_t s, Saved& into) const {
+  const Deaths& deaths = scenarios_[s].death;
+  std::vector<St>& list = into.states[s];
+  // Counts from this simulator's counter: only their differences are read.
+  std::vector<std::uint64_t>& counted = into.counted[s];
+  const int horizon = sim_.horizon(deaths);
+  St st = sim_.init();
+  for (int i = 0; i < horizon; ++i) {
+    list.push_back(st);
+    counted.push_back(sim_.steps());
+    sim_.step(i, st, plan, deaths, nullptr);
+  }
+  counted.push_back(sim_.steps());
+  into.scores[s] = sim_.outcome(st, horizon).score;
 }
 
 double Opt::score_from(int k, const Saved& saved, const Plan& plan) const {
@@ -244,12 +354,19 @@ double Opt::search_claims(Plan& plan, double best) const {
   const std::vector<std::uint32_t> second =
       sim_.people() == 2 ? claim_options(1) : std::vector<std::uint32_t>{plan.claim[1]};
   if (first.size() * second.size() < 2) return best;
+  std::vector<Trial> ahead;
+  if (crew_)
+    ahead = trials(first.size() * second.size(), [&](std::size_t i, const Opt& seat) {
+      Plan trial = plan;
+      trial.claim = {first[i / second.size()], second[i % second.size()]};
+      return seat.score(trial);
+    });
   std::array<std::uint32_t, 2> kept = plan.claim;
-  for (std::uint32_t a : first) {
-    for (std::uint32_t b : second) {
+  for (std::size_t a = 0; a < first.size(); ++a) {
+    for (std::size_t b = 0; b < second.size(); ++b) {
       if (spent()) break;
-      plan.claim = {a, b};
-      const double s = score(plan);
+      plan.claim = {first[a], second[b]};
+      const double s = crew_ ? taken(ahead[a * second.size() + b]) : score(plan);
       if (s > best + kMargin) {
         best = s;
         kept = plan.claim;
@@ -266,15 +383,28 @@ double Opt::search_switches(Plan& plan, double best) const {
   static constexpr double kKeeps[] = {1.0, 0.8, 0.6, 0.4, 0.2, 0.0};
   const double keep0 = plan.keep;
   const bool harvest0 = plan.harvest;
+  std::vector<std::pair<double, bool>> tries;
+  for (double keep : kKeeps)
+    for (bool harvest : {false, true})
+      if (keep != keep0 || harvest != harvest0) tries.emplace_back(keep, harvest);
+  std::vector<Trial> ahead;
+  if (crew_)
+    ahead = trials(tries.size(), [&](std::size_t i, const Opt& seat) {
+      Plan trial = plan;
+      std::tie(trial.keep, trial.harvest) = tries[i];
+      return seat.score(trial);
+    });
   double kept_keep = keep0;
   bool kept_harvest = harvest0;
+  std::size_t tried = 0;
   for (double keep : kKeeps) {
     for (bool harvest : {false, true}) {
       if (keep == keep0 && harvest == harvest0) continue;
+      const std::size_t i = tried++;
       if (spent()) break;
       plan.keep = keep;
       plan.harvest = harvest;
-      const double s = score(plan);
+      const double s = crew_ ? taken(ahead[i]) : score(plan);
       if (s > best + kMargin) {
         best = s;
         kept_keep = keep;
@@ -285,6 +415,14 @@ double Opt::search_switches(Plan& plan, double best) const {
   plan.keep = kept_keep;
   plan.harvest = kept_harvest;
   return best;
+}
+
+Probe Opt::trial_year(int y, const St& st, const Plan& plan, const Deaths& deaths, int coord,
+                      double value) const {
+  St copy = st;
+  YearIn in = year_in(plan, y);
+  (coord == kDraw ? in.draw : coord == kInherited ? in.inh : in.unwind) = value;
+  return sim_.year(y, copy, in, plan, deaths, nullptr);
 }
 
 double Opt::available(int y, const St& st, int coord) const {
@@ -331,42 +469,11 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   for (double v = kGridStep; v <= kGridEvenTop && v < A; v += kGridStep) grid.push_back(v);
   for (double v = kGridWideStart; v < A; v *= kGridGrowth) grid.push_back(v);
   grid.push_back(A);
-  const auto run = [&](double value) {
-    St copy = st;
-    YearIn in = year_in(plan, y);
-    (coord == kDraw ? in.draw : coord == kInherited ? in.inh : in.unwind) = value;
-    return sim_.year(y, copy, in, plan, deaths, nullptr);
-  };
   std::vector<Probe> probes;
   probes.reserve(grid.size());
-  for (double v : grid) probes.push_back(run(v));
+  for (double v : grid) probes.push_back(trial_year(y, st, plan, deaths, coord, v));
 
   // Targets: (metric, line, guard code).
-  enum Metric { kOrdinary, kTaxable, kMagi, kAgi, kAcaMagi, kCombined, kSsGap };
-  struct Target {
-    Metric metric;
-    double line;
-    int guard;
-  };
-  const auto metric_of = [](Metric m, const Probe& p) {
-    switch (m) {
-    case kOrdinary:
-      return p.ordinary_income;
-    case kTaxable:
-      return p.taxable_income;
-    case kMagi:
-      return p.magi;
-    case kAgi:
-      return p.agi;
-    case kAcaMagi:
-      return p.aca_magi;
-    case kCombined:
-      return p.combined_income;
-    case kSsGap:
-      return p.taxable_ss - 0.85 * p.gross_ss;
-    }
-    return 0.0;
-  };
   const Probe& first = probes.front();
   const auto s = static_cast<std::size_t>(first.joint ? 1 : 0);
   const Law& law = sim_.law(y);
@@ -396,19 +503,36 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
 
   // Each target crossed on the grid: the largest value still below its line,
   // and for lines without a guard the first dollar over it.
+  std::vector<std::pair<const Target*, std::size_t>> crossed; // with the grid cell's top
   for (const Target& t : targets) {
     std::size_t g = 1;
     while (g < grid.size() && !(metric_of(t.metric, probes[g - 1]) < t.line &&
                                 metric_of(t.metric, probes[g]) >= t.line))
       ++g;
-    if (g >= grid.size()) continue;
+    if (g < grid.size()) crossed.emplace_back(&t, g);
+  }
+  std::vector<double> lows(crossed.size());
+  const auto bisect = [&](std::size_t i, const Opt& opt) {
+    const auto [t, g] = crossed[i];
     double low = grid[g - 1], high = grid[g];
     for (int trial = 0; trial < kCrossingHalvings && high - low >= 1; ++trial) {
       const double mid = (low + high) / 2;
-      (metric_of(t.metric, run(mid)) < t.line ? low : high) = mid;
+      (metric_of(t->metric, opt.trial_year(y, st, plan, deaths, coord, mid)) < t->line ? low
+                                                                                       : high) =
+          mid;
     }
-    list.push_back({low, coord == kDraw ? t.guard : 0});
-    if (t.guard == 0) list.push_back({low + 1, 0});
+    lows[i] = low;
+    return 0.0;
+  };
+  if (crew_ && crossed.size() > 1) {
+    for (const Trial& run : trials(crossed.size(), bisect)) taken(run);
+  } else {
+    for (std::size_t i = 0; i < crossed.size(); ++i) bisect(i, *this);
+  }
+  for (std::size_t i = 0; i < crossed.size(); ++i) {
+    const int guard = crossed[i].first->guard;
+    list.push_back({lows[i], coord == kDraw ? guard : 0});
+    if (guard == 0) list.push_back({lows[i] + 1, 0});
   }
 
   std::vector<Candidate> kept;
@@ -444,6 +568,38 @@ double Opt::sweep(Plan& plan, double best, int k) const {
       const double value0 = value;
       const std::uint8_t guard0 = guard;
       const double A = available(y, S, c);
+      const int next_year = y + 1;
+      const bool has_next = next_year < static_cast<int>(values.size());
+      const auto next_value = [&] { return has_next ? entry(values, next_year) : 0.0; };
+
+      // With a crew, the trials the passes below are about to make are
+      // scored ahead on its threads, guessing that no earlier trial of the
+      // pass is kept; a trial not scored ahead is scored when it comes.
+      std::vector<YearTrial> ahead;
+      const auto score_ahead = [&](std::vector<YearTrial> wanted) {
+        std::erase_if(wanted, [&](const YearTrial& w) {
+          return std::any_of(ahead.begin(), ahead.end(),
+                             [&](const YearTrial& a) { return a.same(w.value, w.guard, w.next); });
+        });
+        const std::vector<Trial> done = trials(wanted.size(), [&](std::size_t i, const Opt& seat) {
+          Plan trial = plan;
+          std::vector<double>& xs = vector_of(trial, c);
+          entry(xs, y) = wanted[i].value;
+          trial.guard[static_cast<std::size_t>(y)] = wanted[i].guard;
+          if (has_next) entry(xs, next_year) = wanted[i].next;
+          return seat.score_from(y, saved, trial);
+        });
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+          wanted[i].trial = done[i];
+          ahead.push_back(wanted[i]);
+        }
+      };
+      const auto score_now = [&] {
+        const double next = next_value();
+        for (const YearTrial& a : ahead)
+          if (a.same(value, guard, next)) return taken(a.trial);
+        return score_from(y, saved, plan);
+      };
 
       // Tries the year's value (and guard); keeps it when the score improves.
       const auto attempt = [&](double v, std::uint8_t g) {
@@ -451,7 +607,7 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         const std::uint8_t kept_guard = guard;
         value = v;
         if (c == kDraw) guard = g;
-        const double s = score_from(y, saved, plan);
+        const double s = score_now();
         if (s > best + kMargin) {
           best = s;
           return true;
@@ -461,17 +617,10 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         return false;
       };
 
-      // Candidate pass.
-      for (const Candidate& cand : candidates(y, S, plan, base, c)) {
-        if (spent()) break;
-        const bool differs =
-            std::fabs(cand.value - value) >= 0.5 || (c == kDraw && cand.guard != guard);
-        if (differs) attempt(cand.value, static_cast<std::uint8_t>(cand.guard));
-      }
-
       // The next value in a direction, or nothing when the move is too small:
       // a blocked step down turns into a step up.
-      const auto moved = [&](double step, int direction) -> std::optional<double> {
+      const auto moved = [&](const Move& move) -> std::optional<double> {
+        const auto [step, direction] = move;
         double v = std::clamp(value + direction * step, 0.0, A);
         if (std::fabs(v - value) < 0.5) {
           if (direction > 0) return std::nullopt;
@@ -480,29 +629,66 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         }
         return v;
       };
+      // A pair move's next-year value: the money moved, grown a year.
+      const auto paired_next = [&](double v) {
+        return std::max(next_value() - kPairRate * (v - value), 0.0);
+      };
+      const bool pairs = has_next && next_year < static_cast<int>(first_states.size()) &&
+                         live(next_year, first_states[static_cast<std::size_t>(next_year)], c);
+      // The step and pair trials still to come, from the value as it stands.
+      const auto moves_from = [&](std::size_t step_from, std::size_t pair_from) {
+        std::vector<YearTrial> wanted;
+        for (std::size_t m = step_from; m < kStepMoves.size(); ++m)
+          if (const auto v = moved(kStepMoves[m])) wanted.push_back({*v, guard, next_value(), {}});
+        for (std::size_t m = pair_from; pairs && m < kPairMoves.size(); ++m)
+          if (const auto v = moved(kPairMoves[m]))
+            wanted.push_back({*v, guard, paired_next(*v), {}});
+        return wanted;
+      };
+
+      // Candidate pass.
+      const std::vector<Candidate> listed = candidates(y, S, plan, base, c);
+      const auto differs = [&](const Candidate& cand) {
+        return std::fabs(cand.value - value) >= 0.5 || (c == kDraw && cand.guard != guard);
+      };
+      if (crew_) {
+        std::vector<YearTrial> wanted = moves_from(0, 0);
+        for (const Candidate& cand : listed)
+          if (differs(cand))
+            wanted.push_back({cand.value,
+                              c == kDraw ? static_cast<std::uint8_t>(cand.guard) : guard,
+                              next_value(),
+                              {}});
+        score_ahead(std::move(wanted));
+      }
+      for (const Candidate& cand : listed) {
+        if (spent()) break;
+        if (differs(cand)) attempt(cand.value, static_cast<std::uint8_t>(cand.guard));
+      }
+      if (crew_ && (!same_bits(value, value0) || guard != guard0)) score_ahead(moves_from(0, 0));
 
       // Step pass.
-      for (double step : kSteps)
-        for (int direction : {-1, 1}) {
-          if (spent()) break;
-          if (const auto v = moved(step, direction)) attempt(*v, guard);
-        }
+      for (std::size_t m = 0; m < kStepMoves.size(); ++m) {
+        if (spent()) break;
+        if (const auto v = moved(kStepMoves[m]); v && attempt(*v, guard) && crew_)
+          score_ahead(moves_from(m + 1, 0));
+      }
 
       // Pair pass: move money between this year and the next.
-      const int next_year = y + 1;
-      if (next_year < static_cast<int>(values.size()) &&
-          next_year < static_cast<int>(first_states.size()) &&
-          live(next_year, first_states[static_cast<std::size_t>(next_year)], c)) {
+      if (pairs) {
         double& next = entry(values, next_year);
-        for (double step : kPairSteps)
-          for (int direction : {-1, 1}) {
-            if (spent()) break;
-            const auto v = moved(step, direction);
-            if (!v) continue;
-            const double next0 = next;
-            next = std::max(next - kPairRate * (*v - value), 0.0);
-            if (!attempt(*v, guard)) next = next0;
+        for (std::size_t m = 0; m < kPairMoves.size(); ++m) {
+          if (spent()) break;
+          const auto v = moved(kPairMoves[m]);
+          if (!v) continue;
+          const double next0 = next;
+          next = paired_next(*v);
+          if (!attempt(*v, guard)) {
+            next = next0;
+          } else if (crew_) {
+            score_ahead(moves_from(kStepMoves.size(), m + 1));
           }
+        }
       }
 
       if (std::fabs(value - value0) > 0.5 || guard != guard0) saved = states(plan);
@@ -543,15 +729,28 @@ OptResult Opt::optimize(const std::optional<Plan>& warm) {
     claims[static_cast<std::size_t>(k)] = own != 0 ? own : static_cast<std::uint32_t>(sim_.fra(k));
   }
 
+  // The four named strategies, then the 22% bracket kept under Medicare's
+  // first surcharge line.
+  constexpr std::array<std::pair<Baseline, int>, 5> kSeeds{{{Baseline::RequiredOnly, 0},
+                                                            {Baseline::FillBracket, 1},
+                                                            {Baseline::FillBracket, 2},
+                                                            {Baseline::FillBracket, 3},
+                                                            {Baseline::FillUnderMedicare, 2}}};
+  std::vector<Plan> seeds(kSeeds.size());
+  const auto make_seed = [&](std::size_t i, const Opt& opt) {
+    seeds[i] = opt.baseline(kSeeds[i].first, kSeeds[i].second, claims);
+    return 0.0;
+  };
+  if (crew_) {
+    for (const Trial& made : trials(seeds.size(), make_seed)) taken(made);
+  } else {
+    for (std::size_t i = 0; i < seeds.size(); ++i) make_seed(i, *this);
+  }
   OptResult result;
-  result.named = {
-      {"nothing", "Required withdrawals only", baseline(Baseline::RequiredOnly, 0, claims)},
-      {"fill12", "Fill the 12% bracket", baseline(Baseline::FillBracket, 1, claims)},
-      {"fill22", "Fill the 22% bracket", baseline(Baseline::FillBracket, 2, claims)},
-      {"fill24", "Fill the 24% bracket", baseline(Baseline::FillBracket, 3, claims)}};
-  std::vector<Plan> seeds;
-  for (const Named& n : result.named) seeds.push_back(n.plan);
-  seeds.push_back(baseline(Baseline::FillUnderMedicare, 2, claims));
+  result.named = {{"nothing", "Required withdrawals only", seeds[0]},
+                  {"fill12", "Fill the 12% bracket", seeds[1]},
+                  {"fill22", "Fill the 22% bracket", seeds[2]},
+                  {"fill24", "Fill the 24% bracket", seeds[3]}};
   if (!h.inherited.empty()) {
     for (std::size_t from_seed : {std::size_t{0}, std::size_t{1}}) {
       Plan spread = seeds[from_seed];
@@ -568,8 +767,13 @@ OptResult Opt::optimize(const std::optional<Plan>& warm) {
     }
   }
 
+  std::vector<Trial> ahead;
+  if (crew_)
+    ahead =
+        trials(seeds.size(), [&](std::size_t i, const Opt& seat) { return seat.score(seeds[i]); });
   std::vector<std::pair<double, Plan>> scored;
-  for (const Plan& seed : seeds) scored.emplace_back(score(seed), seed);
+  for (std::size_t i = 0; i < seeds.size(); ++i)
+    scored.emplace_back(crew_ ? taken(ahead[i]) : score(seeds[i]), seeds[i]);
   std::stable_sort(scored.begin(), scored.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<Plan> starts{scored[0].second, scored[1].second};

@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim.h"
+#include "task_pool.h"
 
 namespace kestrova {
 
@@ -57,9 +60,22 @@ enum class Baseline : std::uint8_t { RequiredOnly, FillBracket, FillUnderMedicar
 // Plan vectors the sweep walks: pre-tax draws, inherited IRAs, advisor lots.
 enum Coord : int { kDraw = 0, kInherited = 1, kUnwind = 2 };
 
+// A score worked out ahead on one of the search's threads, with the
+// simulated years it took.
+struct Trial {
+  double score = 0;
+  std::uint64_t years = 0;
+};
+
 class Opt {
 public:
-  Opt(const Sim& sim, std::uint64_t budget, int sweeps);
+  // `threads` share the trial runs. The search takes the trials' results in
+  // the order it would have run them and counts their years then, so the
+  // plan, the budget's cut-off and every figure are the same for any number.
+  Opt(const Sim& sim, std::uint64_t budget, int sweeps, unsigned threads = search_threads());
+  ~Opt();
+  Opt(const Opt&) = delete;
+  Opt& operator=(const Opt&) = delete;
 
   OptResult optimize(const std::optional<Plan>& warm);
 
@@ -83,6 +99,8 @@ public:
     std::vector<double> scores;
   };
   Saved states(const Plan& plan) const;
+  // Fills scenario s of `into` (sized for every scenario).
+  void record_states(const Plan& plan, std::size_t s, Saved& into) const;
   double score_from(int k, const Saved& saved, const Plan& plan) const;
 
   Plan baseline(Baseline mode, int bracket, const std::array<std::uint32_t, 2>& claims) const;
@@ -95,14 +113,29 @@ public:
                                     int coord) const;
 
 private:
+  struct Crew; // the threads, each with its own simulator and optimizer
+
   bool spent() const { return sim_.steps() > budget_; }
+  // Runs trial(i, optimizer) for i in [0, count) on the crew's threads, each
+  // with its own simulator, and gives each score with its years.
+  std::vector<Trial> trials(std::size_t count,
+                            const std::function<double(std::size_t, const Opt&)>& trial) const;
+  // A trial's score taken as if run here: its years are counted now.
+  double taken(const Trial& trial) const {
+    sim_.count_years(trial.years);
+    return trial.score;
+  }
   double available(int y, const St& st, int coord) const;
+  // Year y run from `st` with the coordinate's value set: its probe.
+  Probe trial_year(int y, const St& st, const Plan& plan, const Deaths& deaths, int coord,
+                   double value) const;
   void pad(Plan& plan) const;
 
   const Sim& sim_;
   std::uint64_t budget_;
   int sweeps_;
   std::vector<Scenario> scenarios_;
+  std::unique_ptr<Crew> crew_; // none when searching alone
 };
 
 } // namespace kestrova

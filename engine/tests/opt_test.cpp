@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "api.h"
 #include "fixtures.h"
+#include "sim_math.h"
+#include "task_pool.h"
 
 namespace kestrova {
 namespace {
@@ -244,6 +247,70 @@ TEST(Opt, ScoreFromMatchesTheWholeTail) {
     EXPECT_EQ(opt.score_from(k, saved, plan), expected) << c.change;
     EXPECT_EQ(sim.steps() - before, expected_years) << c.change;
   }
+}
+
+// Trials scored ahead on other threads are taken in the order the search
+// would have run them: the plan, its score and the years counted are the
+// same bit for bit, where the budget cuts a sweep short too, with every
+// coordinate the sweep walks (draws, inherited IRAs, the advisor's lots).
+TEST(Opt, ThreadsAnswerTheSame) {
+  const Household h = make(R"({"state": "NJ", "married": true, "people": [
+      {"birth_year": 1959, "pretax": 1500000, "pia": 2600},
+      {"birth_year": 1962, "pretax": 400000, "pia": 1300}],
+      "taxable": 300000, "cash": 80000, "spend_month": 7000,
+      "inherited": [{"balance": 400000, "death_year": 2023}],
+      "advisor": {"active": true, "years": 3}})");
+  const auto same_plan = [](const Plan& a, const Plan& b) {
+    const auto bits = [](const std::vector<double>& xs, const std::vector<double>& ys) {
+      return xs.size() == ys.size() &&
+             std::equal(xs.begin(), xs.end(), ys.begin(),
+                        [](double x, double y) { return same_bits(x, y); });
+    };
+    return bits(a.draw, b.draw) && bits(a.inh, b.inh) && bits(a.unwind, b.unwind) &&
+           a.guard == b.guard && a.claim == b.claim && same_bits(a.keep, b.keep) &&
+           a.harvest == b.harvest;
+  };
+  for (const std::uint64_t budget : {120'000ULL, 500'000ULL}) {
+    const Sim alone(h);
+    Opt one(alone, budget, 30, 1);
+    const OptResult expected = one.optimize(std::nullopt);
+    Plan refined_alone = expected.named[0].plan;
+    Opt(alone, alone.steps() + budget / 4, 30, 1).refine(refined_alone, 4);
+    for (const unsigned threads : {2U, 3U}) {
+      const Sim shared(h);
+      Opt many(shared, budget, 30, threads);
+      const OptResult got = many.optimize(std::nullopt);
+      EXPECT_TRUE(same_plan(got.plan, expected.plan)) << budget << " " << threads;
+      EXPECT_TRUE(same_bits(got.score, expected.score)) << budget << " " << threads;
+      Plan refined = expected.named[0].plan;
+      Opt(shared, shared.steps() + budget / 4, 30, threads).refine(refined, 4);
+      EXPECT_TRUE(same_plan(refined, refined_alone)) << budget << " " << threads;
+      EXPECT_EQ(shared.steps(), alone.steps()) << budget << " " << threads;
+    }
+  }
+}
+
+TEST(TaskPool, RunsEveryTaskOnceAndPassesAFailureOn) {
+  TaskPool pool(3);
+  ASSERT_EQ(pool.size(), 3U);
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{50}}) {
+    std::vector<int> runs(count, 0);
+    std::vector<unsigned> seats(count, 99);
+    pool.run(count, [&](std::size_t i, unsigned seat) {
+      ++runs[i];
+      seats[i] = seat;
+    });
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), 1), static_cast<long>(count)) << count;
+    EXPECT_TRUE(std::all_of(seats.begin(), seats.end(), [](unsigned s) { return s < 3; }));
+  }
+  EXPECT_THROW(pool.run(20,
+                        [](std::size_t i, unsigned) {
+                          if (i == 7) throw std::runtime_error("task 7");
+                        }),
+               std::runtime_error);
+  int after = 0;
+  pool.run(1, [&](std::size_t, unsigned) { ++after; }); // still usable
+  EXPECT_EQ(after, 1);
 }
 
 TEST(Effort, Budgets) {

@@ -7,11 +7,15 @@
 //   pinned_corpus check DIGESTS   compare every answer with the stored digests
 //   pinned_corpus write DIGESTS   store today's digests
 //   pinned_corpus show NAME       print one request and its answer
+//   --threads N                   search plans on N threads; with more than one, only the
+//                                 requests that search plans are answered (plan, optimize,
+//                                 compare, whatif), and each must match its stored digest
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api.h"
+#include "task_pool.h"
 
 namespace {
 
@@ -37,6 +42,12 @@ struct Request {
   std::string method; // a method of `call`, or clean, fed, state, simulate, optimize
   std::string input;
 };
+
+// Whether answering the request searches plans, where threads take part.
+bool searches(const Request& r) {
+  return r.method == "plan" || r.method == "optimize" || r.method == "compare" ||
+         r.method == "whatif";
+}
 
 std::string answer(const Request& r) {
   if (r.method == "clean") return kestrova::clean_household(r.input);
@@ -473,10 +484,14 @@ std::vector<Request> corpus(const std::filesystem::path& households,
 
 int run(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (argc != 3 || (mode != "check" && mode != "write" && mode != "show")) {
-    std::cerr << "usage: pinned_corpus check DIGESTS | write DIGESTS | show NAME\n";
+  const bool threads_given = argc == 5 && std::string_view(argv[3]) == "--threads";
+  const int threads = threads_given ? std::atoi(argv[4]) : 1;
+  if ((argc != 3 && !threads_given) || threads < 1 ||
+      (mode != "check" && mode != "write" && mode != "show") || (threads > 1 && mode == "write")) {
+    std::cerr << "usage: pinned_corpus check DIGESTS | write DIGESTS | show NAME [--threads N]\n";
     return 2;
   }
+  kestrova::set_search_threads(static_cast<unsigned>(threads));
   const std::vector<Request> requests =
       corpus(KESTROVA_HOUSEHOLDS, KESTROVA_FUZZ_SEEDS, KESTROVA_PAGE_SAMPLES);
   if (mode == "show") {
@@ -500,7 +515,10 @@ int run(int argc, char** argv) {
   }
   std::ostringstream written;
   int changed = 0;
+  int answered = 0;
   for (const Request& r : requests) {
+    if (threads > 1 && !searches(r)) continue;
+    ++answered;
     const std::uint64_t h = digest(answer(r));
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016" PRIx64, h);
@@ -515,6 +533,11 @@ int run(int argc, char** argv) {
     std::ofstream(argv[2], std::ios::binary) << written.str();
     std::cout << requests.size() << " digests written\n";
     return 0;
+  }
+  if (threads > 1) {
+    std::cout << answered << " searching requests on " << threads << " threads, " << changed
+              << " answers changed\n";
+    return changed == 0 ? 0 : 1;
   }
   if (stored.size() != requests.size()) {
     std::cerr << "the corpus has " << requests.size() << " requests, the digests " << stored.size()
