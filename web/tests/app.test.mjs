@@ -296,3 +296,47 @@ test('the page\'s scripts hold no copy of the law', () => {
     for (const copy of copies) assert.doesNotMatch(text, copy, name);
   }
 });
+
+test('names and labels from any stored or opened household are cut to their length, broken characters shown as \ufffd', () => {
+  const { name, label } = app.LIMITS;
+  const h = app.tidy({
+    people: [{ name: 'A'.repeat(5 * 1024 * 1024) }, { name: 'Ann\ud800 Lee' }],
+    events: [{ kind: 'expense', label: 'e'.repeat(30000), amount: 5 }, { kind: 'expense', label: 7 }],
+    inherited: [{ label: '\u{1F600}'.repeat(100), balance: 1 }],
+  });
+  const cases = [
+    ['a 5 MiB name', h.people[0].name, 'A'.repeat(name)],
+    ['a broken character in a name', h.people[1].name, 'Ann\ufffd Lee'],
+    ['a 30,000-character event label', h.events[0].label, 'e'.repeat(label)],
+    ['a label of the wrong type is left for the engine to name', h.events[1].label, 7],
+    ['pairs are never cut in half', h.inherited[0].label, '\u{1F600}'.repeat(label)],
+  ];
+  for (const [what, got, expected] of cases) assert.equal(got, expected, what);
+  assert.equal(app.bounded('Tom', name), 'Tom');
+});
+
+test("a figure the engine stopped at is named as the user knows it, from the engine's column", () => {
+  const engineSays = (h, after, complaint) => {
+    // The engine counts UTF-8 bytes up to the end of the value it refused.
+    const text = JSON.stringify({ household: h, warm: null, effort: 'quick' });
+    const end = text.indexOf(after) + after.length;
+    return "Couldn't read the input: " + complaint + ' at line 1 column ' + Buffer.byteLength(text.slice(0, end));
+  };
+  const h = readyHousehold();
+  h.people[0].name = 'Zoë \u{1F600} "Q"';
+  h.people[1].name = 'Ann\ud800';
+  h.people[1].pretax = 'abc';
+  h.events = [{ kind: 'expense', year: 2027, years: 1, amount: 5, label: 5 }];
+  const cases = [
+    [engineSays(h, '"Ann\\ud800"', "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: '\"Ann\\ud800\"'"), 'the name of the second person'],
+    [engineSays(h, '"pretax":"abc"', 'invalid type: string "abc", expected a number'), 'the pre-tax savings of the second person ("abc" isn\'t a number)'],
+    [engineSays(h, '"label":5', 'invalid type: integer `5`, expected a string'), 'the name of life event 1'],
+    [engineSays(h, '"events":[{', 'a list of more than 1000 items'), 'life events (more than 1,000)'],
+    [engineSays(h, '"spend_month":8000', 'invalid value: integer 8000, expected something else'), 'the monthly spending'],
+  ];
+  for (const [message, figure] of cases) {
+    assert.equal(app.failureMessage(message, h), "One of the figures couldn't be read: " + figure + '. Check your numbers and correct it; everything else is kept.');
+  }
+  // Past the household, or without it, no figure is named.
+  assert.equal(app.failureMessage("Couldn't read the input: x at line 1 column 999999", h), "One of the figures couldn't be read. Check your numbers and correct it; everything else is kept.");
+});

@@ -9,6 +9,7 @@ import { FIDELITY, JONES, NO_HEADER, SCHWAB, VANGUARD } from './docs_fixtures.mj
 const require = createRequire(import.meta.url);
 const docs = require('../../dist-desktop/moravel/assets/docs.js');
 const TODAY = new Date(Date.UTC(2026, 0, 12));
+const LABEL = require('../../dist-desktop/moravel/assets/app.js').LIMITS.label;
 
 test('parseCsv splits quoted cells, every line end and the edges', () => {
   const cases = [
@@ -105,17 +106,39 @@ test('brokerage exports: header, firm, cash rows, skipped rows, short terms, ave
       },
     ],
   ];
-  for (const [text, expected] of cases) assert.deepEqual(pick(docs.readHoldings(text, TODAY)), expected, expected.firm);
+  for (const [text, expected] of cases) assert.deepEqual(pick(docs.readHoldings(text, TODAY, LABEL)), expected, expected.firm);
 });
 
 test('brokerage exports: a lot bought within the year is short-term by its date', () => {
   const text = 'Symbol,Description,Date acquired,Current value,Cost basis\nAAA,ONE,2025-06-01,100,90\nBBB,TWO,01/13/2025,100,90\nCCC,THREE,Jan 11 2025,100,90\n';
-  assert.deepEqual(docs.readHoldings(text, TODAY).holdings.map((h) => h.short), [true, true, false]);
+  assert.deepEqual(docs.readHoldings(text, TODAY, LABEL).holdings.map((h) => h.short), [true, true, false]);
+});
+
+test('brokerage exports: total rows are skipped but total-market funds kept, and a huge description is cut to a label', () => {
+  const header = 'Symbol,Description,Current value,Cost basis\n';
+  const cases = [
+    ['VTSAX,Vanguard Total Stock Market Index Fund Admiral,100,50', ['VTSAX Vanguard Total Stock Market Index Fund Admiral']],
+    ['VTWAX,Total World Stock Index,100,50', ['VTWAX Total World Stock Index']],
+    ['Account Total,,100,50', []],
+    ['Total stock,,100,50', []],
+    // About 576 KB of one description: read at once, its label cut.
+    ['ABC,"' + 'Total Stock fund '.repeat(34000) + '",100,50', ['ABC ' + 'Total Stock fund '.repeat(5).slice(0, LABEL - 4)]],
+  ];
+  for (const [row, labels] of cases) {
+    const read = (() => {
+      try {
+        return docs.readHoldings(header + row + '\nCASH,Cash,1,1\n', TODAY, LABEL).holdings;
+      } catch {
+        return [];
+      }
+    })();
+    assert.deepEqual(read.map((h) => h.label), labels, row.slice(0, 60));
+  }
 });
 
 test('brokerage exports without value and basis columns, or without holdings, are refused', () => {
-  assert.throws(() => docs.readHoldings(NO_HEADER, TODAY), { message: docs.SAY.noHeader });
-  assert.throws(() => docs.readHoldings('Symbol,Market Value,Cost Basis\nXYZ,--,100\nTotal,0,0\n', TODAY), { message: docs.SAY.noHoldings });
+  assert.throws(() => docs.readHoldings(NO_HEADER, TODAY, LABEL), { message: docs.SAY.noHeader });
+  assert.throws(() => docs.readHoldings('Symbol,Market Value,Cost Basis\nXYZ,--,100\nTotal,0,0\n', TODAY, LABEL), { message: docs.SAY.noHoldings });
 });
 
 test('a statement goes to the person its first name or birth date names; otherwise the card asks', () => {

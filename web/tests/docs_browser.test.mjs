@@ -27,10 +27,9 @@ before(async () => {
   await page.waitForSelector('#sv-sec-docs [data-drop]');
 });
 
-// PDF.js under the page's policy: no script error, no blocked load. (The
-// browser's own error element for broken XML carries a style attribute the
-// policy refuses; nothing of it is shown.)
-after(() => assert.deepEqual(page.problems.filter((p) => !/style-src-attr|inline style/.test(p)), []));
+// PDF.js under the page's policy: no script error, no blocked load, and
+// broken XML read without the browser's styled error element.
+after(() => assert.deepEqual(page.problems, []));
 
 // A test that failed with a dialog open leaves the next one a clean page.
 afterEach(() => page.evaluate(() => SV.closeDialog()));
@@ -287,6 +286,31 @@ describe('statement and brokerage export', () => {
     assert.equal(Object.values(r).filter((row) => row.state.startsWith('Not read')).length, 9);
     await cardButton('Cancel').click();
     assert.equal(await household(), before);
+  });
+
+  test('hostile documents: a 30,000-character name is cut, a 576 KB description reads at once, a read past the time limit gets its sentence', async () => {
+    await choose(['ssa-long-name.xml']);
+    await card().waitFor();
+    assert.equal((await rows()).Born.value, 'May 1966 \u00b7 ' + 'PAT'.repeat(20));
+    await cardButton('Cancel').click();
+
+    // Before, its fund-name pattern took 22 seconds.
+    await choose(['long-description.csv']);
+    await card().waitFor({ timeout: 10000 });
+    await cardButton('Cancel').click();
+
+    // The 50 MB export takes longer than two seconds; the file after it is
+    // still read.
+    await page.evaluate(() => (SVDocs.readLimitMs = 2000));
+    try {
+      await choose(['big-lots.csv', 'schwab-positions.csv']);
+      await card().waitFor({ timeout: 30000 });
+      assert.deepEqual(await failures(), ['big-lots.csv: ' + docs.SAY.slow]);
+      assert.match(await card().locator('.doc-source').innerText(), /schwab-positions\.csv/);
+      await cardButton('Cancel').click();
+    } finally {
+      await page.evaluate(() => (SVDocs.readLimitMs = 60000));
+    }
   });
 
   test('a 50 MB export is read without hanging the page', async () => {

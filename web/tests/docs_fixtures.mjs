@@ -273,6 +273,9 @@ export function makeFixtures(dir) {
   put('broken.xml', '<?xml version="1.0"?>\n<osss:OnlineSocialSecurityStatementData xmlns:osss="http://ssa.gov/osss/schemas/2.0"><osss:DateOfBirth>1966-05');
   put('born-1850.xml', statement({ born: '1850-03-01', name: 'OLD SAMPLE', from: 1990, to: 1991, pay: () => 20000 }));
   put('no-earnings.xml', statement({ born: '1966-05-14', name: 'PAT SAMPLE', from: 1, to: 0, pay: () => 0 }));
+  // Hostile documents: a 30,000-character name, a 576 KB description.
+  put('ssa-long-name.xml', statement({ born: '1966-05-14', name: 'PAT'.repeat(10000), from: 1988, to: 2024, pay: (y) => Math.round(18000 + (y - 1988) * 2100) }));
+  put('long-description.csv', 'Symbol,Description,Current value,Cost basis\nVTI,"' + 'Total Stock fund '.repeat(34000) + '",1000,500\n');
   put('fidelity-positions.csv', FIDELITY);
   put('schwab-positions.csv', SCHWAB);
   put('vanguard-lots.csv', VANGUARD);

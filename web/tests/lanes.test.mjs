@@ -289,3 +289,27 @@ test('the state table can be asked on a named lane, which starts that lane\'s en
   engine.plan({}, null, 'quick');
   assert.equal(workers.length, 1, 'the plan runs on the lane the table started');
 });
+
+test("cancelling a lane ends its worker, rejects its running and waiting requests, and leaves other lanes alone; the next request starts afresh", async () => {
+  const { engine, workers } = setUp();
+  const opening = engine.open('SELVANE-1\n{}\n', 'passphrase');
+  const forgetting = engine.forget();
+  const pia = engine.pia(60000, 35);
+  const [vault, aux] = workers;
+  engine.cancel('vault', 'Opening was cancelled.');
+  engine.cancel('nowhere'); // a lane never used: nothing to do
+  assert.equal(vault.terminated, true);
+  assert.equal(aux.terminated, false);
+  // A late answer from the ended worker counts for nothing.
+  vault.answer('{"ok":true,"plain":"{}"}');
+  aux.answer('{"pia":1}');
+  const again = engine.open('SELVANE-1\n{}\n', 'passphrase');
+  assert.equal(workers.length, 3);
+  workers[2].answer('{"ok":true,"plain":"{}"}');
+  assert.deepEqual(await outcomes([opening, forgetting, pia, again]), [
+    { error: 'Opening was cancelled.', superseded: false },
+    { error: 'Opening was cancelled.', superseded: false },
+    { value: { pia: 1, __ms: 5 } },
+    { value: { ok: true, plain: '{}', __ms: 5 } },
+  ]);
+});

@@ -123,7 +123,7 @@ describe('the planning pipeline', () => {
     assert.deepEqual(marker, { stale: false, takeHome: 9500, full: true });
   });
 
-  test('a figure the engine cannot read is named, with and without the quoted text', async () => {
+  test('a figure the engine cannot read is named, where it is and what was typed', async () => {
     const page = await fresh();
     await booted(page, '#/sample/tom');
     await planned(page);
@@ -139,13 +139,13 @@ describe('the planning pipeline', () => {
         return { error: SV.S.error, busy: SV.S.busy, kept: SV.S.rep === previous };
       }, kind === 'quoted');
     assert.deepEqual(await failure('quoted'), {
-      error: 'One of the figures couldn\'t be read ("yes" isn\'t a number). Check your numbers and correct it; everything else is kept.',
+      error: 'One of the figures couldn\'t be read: the step-up at death of holding 1 ("yes" isn\'t a number). Check your numbers and correct it; everything else is kept.',
       busy: false,
       kept: true,
     });
     assert.equal(
       (await failure('plain')).error,
-      "One of the figures couldn't be read. Check your numbers and correct it; everything else is kept.",
+      "One of the figures couldn't be read: the month of birth of the first person. Check your numbers and correct it; everything else is kept.",
     );
   });
 

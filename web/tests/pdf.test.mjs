@@ -99,6 +99,41 @@ describe('PDF writer', () => {
     assert.ok(Math.abs(wrapped.used - cut.used - (lines.length - 1) * 9 * 1.25) < 1e-9);
   });
 
+  test('fit keeps the longest start that fits with its ellipsis, measuring each character once', () => {
+    // The plain definition, to hold fit against on short texts.
+    const longestStart = (text, limit, size, bold) => {
+      if (pdf.measure(text, size, bold) <= limit) return text;
+      const chars = Array.from(text);
+      while (chars.length && pdf.measure(chars.join('') + '\u2026', size, bold) > limit) chars.pop();
+      return chars.join('').replace(/ +$/, '') + '\u2026';
+    };
+    const cases = [
+      ['Fill the 24% bracket, then keep the rest', 60, 9, false],
+      ['Fill the 24% bracket, then keep the rest', 60, 9, true],
+      ['José Müller \u2014 \u{1F600} Roth', 40, 10, false],
+      ['Short', 200, 10, false],
+      ['WWWWWWWW', 5, 10, true],
+      ['a   b', 12, 10, false],
+    ];
+    for (const [text, limit, size, bold] of cases) assert.equal(pdf.fit(text, limit, size, bold), longestStart(text, limit, size, bold), text);
+    // A 30,000-character name: the work grows with its length, not its square.
+    const name = 'x'.repeat(30000);
+    const { codePointAt } = String.prototype;
+    let looked = 0;
+    String.prototype.codePointAt = function (...args) {
+      looked += 1;
+      return codePointAt.apply(this, args);
+    };
+    let cut;
+    try {
+      cut = pdf.fit(name, 200, 10, true);
+    } finally {
+      String.prototype.codePointAt = codePointAt;
+    }
+    assert.equal(cut, longestStart('x'.repeat(100), 200, 10, true));
+    assert.ok(looked <= 2 * name.length, looked + ' characters looked at');
+  });
+
   test('an 80-row table continues over pages, each starting with the header row', () => {
     const d = doc();
     d.page();

@@ -130,9 +130,27 @@
 
   const numberOrZero = (value) => spelledNumber(value) ?? 0;
 
+  // How long a person's name and a label may be. A name read from a file
+  // someone handed over can be any length; cut here, it can never widen a
+  // screen or slow the PDF writer.
+  const LIMITS = { name: 60, label: 80 };
+  const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
+  // A text cut to `max` characters (whole characters, never half a pair),
+  // a broken character (half a pair) shown as the replacement character.
+  function bounded(text, max) {
+    const whole = String(text ?? '').slice(0, 2 * max).replace(LONE_SURROGATE, '\ufffd');
+    if (whole.length <= max) return whole;
+    return Array.from(whole).slice(0, max).join('');
+  }
+
+  const boundedText = (value, max) => (typeof value === 'string' ? bounded(value, max) : value);
+
   function tidyList(list, { numbers, whole }) {
     return list.filter(isRecord).map((entry) => {
       const out = { ...entry };
+      if ('label' in out) out.label = boundedText(out.label, LIMITS.label);
+      if ('name' in out) out.name = boundedText(out.name, LIMITS.label);
       for (const key of numbers) if (key in out) out[key] = numberOrZero(out[key]);
       for (const key of whole) if (key in out) out[key] = Math.round(numberOrZero(out[key]));
       return out;
@@ -148,6 +166,7 @@
       ? people.map((person) => tidyRecord(person, blankPerson(60)))
       : blank.people;
     for (const person of h.people) {
+      person.name = bounded(person.name, LIMITS.name);
       for (const key of ['birth_year', 'birth_month', 'claim']) person[key] = Math.round(person[key]);
     }
     h.start_year = Math.round(h.start_year);
@@ -285,14 +304,107 @@
 
   const READ_FAILURE = "Couldn't read the input";
 
+  // The engine says where it stopped reading as "line 1 column N": N bytes
+  // of UTF-8 into the request, whose first member is the household. The
+  // keys and indexes leading there, or null when it lies past the household.
+  function pathAt(household, column) {
+    const text = JSON.stringify({ household });
+    const path = [];
+    let bytes = 0;
+    let expectKey = false;
+    let i = 0;
+    const step = (ch) => {
+      const code = ch.codePointAt(0);
+      bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+      i += ch.length;
+    };
+    while (i < text.length && bytes < column) {
+      const ch = text[i];
+      if (ch === '"') {
+        const start = i;
+        step(ch);
+        while (i < text.length && text[i] !== '"' && bytes < column) {
+          if (text[i] === '\\') (bytes += 2), (i += 2); // escapes are plain ASCII
+          else step(String.fromCodePoint(text.codePointAt(i)));
+        }
+        if (text[i] !== '"' || bytes >= column) break;
+        step('"');
+        if (expectKey) path[path.length - 1] = JSON.parse(text.slice(start, i));
+        continue;
+      }
+      if (ch === '{') path.push(null), (expectKey = true);
+      else if (ch === '[') path.push(0), (expectKey = false);
+      else if (ch === '}' || ch === ']') path.pop(), (expectKey = false);
+      else if (ch === ':') expectKey = false;
+      else if (ch === ',') {
+        if (typeof path[path.length - 1] === 'number') path[path.length - 1] += 1;
+        else expectKey = true;
+      }
+      step(ch);
+    }
+    return bytes >= column && path[0] === 'household' ? path.slice(1) : null;
+  }
+
+  const ORDINALS = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth'];
+  const FIELD_WORDS = {
+    name: 'name',
+    label: 'name',
+    birth_year: 'year of birth',
+    birth_month: 'month of birth',
+    pretax: 'pre-tax savings',
+    roth: 'Roth savings',
+    basis: 'cost basis',
+    nostep: 'step-up at death',
+    pia: 'Social Security estimate',
+    ss_now: 'Social Security received now',
+    claim: 'claiming age',
+    retire_age: 'retirement age',
+    live_to: 'planning age',
+    spend_month: 'monthly spending',
+    cash: 'cash and savings',
+    taxable: 'taxable account',
+    st_carry: 'short-term loss carried over',
+    lt_carry: 'long-term loss carried over',
+    muni: 'tax-exempt interest',
+  };
+  const LIST_WORDS = {
+    people: ['person', 'people'],
+    events: ['life event', 'life events'],
+    lots: ['holding', 'holdings'],
+    pensions: ['pension', 'pensions'],
+    inherited: ['inherited IRA', 'inherited IRAs'],
+    property: ['property', 'properties'],
+  };
+  const fieldWords = (key) => FIELD_WORDS[key] || String(key).replace(/_/g, ' ');
+  const ordinal = (n) => ORDINALS[n] || 'number ' + (n + 1);
+
+  // A path in the household as the user knows the figure: "the name of
+  // the second person", "life events (more than 1,000)".
+  function figureNamed(path, tooMany) {
+    const [top, index, field] = path;
+    const list = LIST_WORDS[top];
+    if (list && tooMany) return list[1] + ' (more than ' + thousands(tooMany) + ')';
+    if (list && typeof index === 'number') {
+      const item = top === 'people' ? 'the ' + ordinal(index) + ' person' : list[0] + ' ' + (index + 1);
+      return field === undefined ? item : 'the ' + fieldWords(field) + ' of ' + item;
+    }
+    return top === undefined ? '' : 'the ' + fieldWords(top);
+  }
+
   // A planning failure as the user reads it: figures the engine could not
-  // read are named, without the reader's jargon.
-  function failureMessage(message) {
+  // read are named, without the reader's jargon. `household` is what was
+  // sent, to find the figure where the engine stopped.
+  function failureMessage(message, household) {
     const text = String(message || '');
     if (!text.startsWith(READ_FAILURE)) return text;
     const complaint = /invalid type: string "([^"]{0,40})"/.exec(text);
+    const where = / at line 1 column (\d+)$/.exec(text);
+    const tooMany = /a list of more than (\d+) items/.exec(text);
+    const path = where && household ? pathAt(household, Number(where[1])) : null;
+    const figure = path ? figureNamed(path, tooMany ? Number(tooMany[1]) : 0) : '';
     return (
       "One of the figures couldn't be read" +
+      (figure ? ': ' + figure : '') +
       (complaint ? ' ("' + complaint[1] + '" isn\'t a number)' : '') +
       '. Check your numbers and correct it; everything else is kept.'
     );
@@ -402,6 +514,8 @@
     YEAR,
     blankPerson,
     blankHousehold,
+    LIMITS,
+    bounded,
     tidy,
     asksPretax,
     ready,
@@ -527,13 +641,19 @@
     }
   }
 
+  // Whether the store took it.
   function writeTo(kind, key, value) {
     try {
       storeOf(kind).setItem(key, JSON.stringify(value));
-    } catch {
-      // refused or full: the page works from memory
+      return true;
+    } catch (e) {
+      // refused or full: the page works from memory, and says so when full
+      if (isQuotaError(e)) storageFull();
+      return false;
     }
   }
+
+  const isQuotaError = (e) => !!e && (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' || e.code === 22);
 
   function removeFrom(kind, key) {
     try {
@@ -553,19 +673,22 @@
   const ASKED_KEY = 'sv-keep-asked';
 
   // A sample shown over the user's own numbers never takes their place on
-  // the device.
+  // the device. Answers whether the device holds the household when it
+  // should (true when it needn't).
   function saveHousehold() {
     writeTo('window', HOUSEHOLD_KEY, S.h);
     if (!S.remember) removeFrom('device', HOUSEHOLD_KEY);
-    else if (!S.h.ui.sample) writeTo('device', HOUSEHOLD_KEY, S.h);
+    else if (!S.h.ui.sample) return writeTo('device', HOUSEHOLD_KEY, S.h);
+    return true;
   }
 
   function setRemember(on) {
     S.remember = !!on;
     if (S.remember) writeTo('device', REMEMBER_KEY, 1);
     else removeFrom('device', REMEMBER_KEY);
-    saveHousehold();
-    markUnsaved(!S.remember && ready(S.h) && !S.h.ui.sample);
+    const kept = saveHousehold();
+    markUnsaved((!S.remember || !kept) && ready(S.h) && !S.h.ui.sample);
+    return kept;
   }
 
   function markUnsaved(on) {
@@ -617,8 +740,8 @@
     change(S.h);
     S.h.ui = S.h.ui || {};
     S.h.ui.sample = false;
-    saveHousehold();
-    if (!S.remember) markUnsaved(true);
+    // Not kept on the device (not asked, or no room): leaving warns.
+    if (!saveHousehold() || !S.remember) markUnsaved(true);
     if (!options || options.replan !== false) replan();
     notify();
   }
@@ -675,7 +798,7 @@
     } catch (e) {
       if (!current() || (e && e.superseded)) return;
       S.busy = false;
-      S.error = failureMessage(e && e.message);
+      S.error = failureMessage(e && e.message, input);
       emit();
     } finally {
       if (current()) {
@@ -1093,8 +1216,45 @@
   // Notes at the top of the screen: stale year, sample, shortfall.
   const NO_SHORTFALL_NOTE = ['numbers', 'start', 'overview'];
 
+  // A store too full to keep the numbers is said once a session, in a note
+  // that stays until dismissed; it is one node, so repainting the notes
+  // moves it without reading it out again.
+  const FULL_TOLD_KEY = 'sv-full-told';
+  let fullNote = null;
+  let fullTold = false;
+
+  function storageFull() {
+    if (fullTold || fullNote) return;
+    fullTold = true;
+    try {
+      if (storeOf('window').getItem(FULL_TOLD_KEY)) return;
+      storeOf('window').setItem(FULL_TOLD_KEY, '1');
+    } catch {
+      // the window store is full too: told once in this page
+    }
+    const sentence = el('p');
+    const dismiss = () => {
+      fullNote.remove();
+      fullNote = null;
+    };
+    fullNote = el('div', { class: 'note note-warn note-full', attrs: { role: 'status' } }, [
+      icon('warn'),
+      sentence,
+      button('Save an encrypted file\u2026', { class: 'btn btn-small', on: { click: saveVault } }),
+      button('Dismiss', { class: 'btn btn-small', on: { click: dismiss } }),
+    ]);
+    paintNotes();
+    // Written once it is in place, so the status is read out.
+    scope.setTimeout(() => {
+      sentence.textContent = fullSentence();
+    }, 50);
+  }
+
+  const fullSentence = () => (desktop ? 'This computer' : 'This browser') + ' has no room left to keep your numbers; save an encrypted file to keep them.';
+
   function notes() {
     const list = [];
+    if (fullNote) list.push(fullNote);
     const stale = staleYearNote(new Date().getFullYear(), desktop);
     if (stale) list.push(el('div', { class: 'note note-warn', attrs: { role: 'note' } }, [icon('clock'), el('p', { text: stale })]));
     if (S.h.ui.sample && hasOwn()) {
@@ -1126,7 +1286,7 @@
   function paintNotes() {
     const main = doc.getElementById('main');
     if (!main) return;
-    for (const note of main.querySelectorAll(':scope > .note')) note.remove();
+    for (const note of main.querySelectorAll(':scope > .note')) if (note !== fullNote) note.remove();
     main.prepend(...notes());
   }
 
@@ -1442,6 +1602,22 @@
     );
   }
 
+  // How much work a sealed file's key check asks for, from its header line:
+  // memory in KiB times passes; 0 when the header can't be read (the engine
+  // then says what is wrong).
+  const USUAL_KEY_WORK = 65536 * 3; // what this app seals with
+  function keyCheckWork(text) {
+    const start = text.indexOf('\n') + 1;
+    const end = text.indexOf('\n', start);
+    if (start === 0 || end < 0) return 0;
+    try {
+      const header = JSON.parse(text.slice(start, end));
+      return (Number(header.m) || 0) * (Number(header.t) || 0);
+    } catch {
+      return 0;
+    }
+  }
+
   // A file in hand as {name, text}: File objects are read here.
   async function fileText(file) {
     if (typeof file.text === 'function') return file.text();
@@ -1449,11 +1625,43 @@
   }
 
   // Choose a .selvane file and open it with its passphrase. `given` may be
-  // a File object or {name, text}.
+  // a File object or {name, text}. A file asking for a long key check shows
+  // how long it has been going, and Cancel (or closing) stops it: the
+  // vault's worker is ended, and nothing changes.
   function openVault(given) {
     let chosen = null;
+    let opening = null; // while the engine opens: {stop}
     const pass = passField('Passphrase', 'current-password');
     const msg = formMsg();
+    const progressSays = el('span', { attrs: { role: 'status' } });
+    const progressTime = el('span', { class: 'open-progress-time' });
+    const progress = el('p', { class: 'open-progress', attrs: { hidden: true } }, [progressSays, ' ', progressTime]);
+    function watchOpening(text) {
+      const long = keyCheckWork(text) > USUAL_KEY_WORK;
+      const started = Date.now();
+      const tick = () => {
+        const seconds = Math.floor((Date.now() - started) / 1000);
+        if (!long && seconds < 2) return;
+        if (progress.hidden) {
+          progress.hidden = false;
+          progressSays.textContent = long
+            ? 'Opening this file: it asks for a long key check, which can take a minute or more.'
+            : 'Opening this file\u2026';
+          cancelBtn.focus({ preventScroll: true });
+        }
+        progressTime.textContent = plural(seconds, 'second') + ' so far.';
+      };
+      tick();
+      const timer = scope.setInterval(tick, 1000);
+      opening = {
+        stop() {
+          scope.clearInterval(timer);
+          progress.hidden = true;
+          progressSays.textContent = '';
+          opening = null;
+        },
+      };
+    }
     const name = el('span', { class: 'pick-name', text: 'No file chosen yet' });
     const picker = el('input', {
       class: 'visually-hidden',
@@ -1512,6 +1720,7 @@
       }
       busyBtn(openBtn, 'Opening\u2026');
       const failed = (message) => {
+        if (opening) opening.stop();
         msg.textContent = message;
         idleBtn(openBtn);
         if (/passphrase/i.test(message)) {
@@ -1520,7 +1729,10 @@
         }
       };
       try {
-        const answer = await Engine.open(await fileText(chosen), pass.input.value);
+        const text = await fileText(chosen);
+        watchOpening(text);
+        const answer = await Engine.open(text, pass.input.value);
+        if (closed) return;
         if (!answer || answer.ok === false) {
           failed((answer && answer.error) || 'Opening failed.');
           return;
@@ -1533,21 +1745,31 @@
           return;
         }
         const household = isRecord(content) && isRecord(content.household) ? content.household : {};
+        opening.stop();
         load({ ...blankHousehold(), ...household });
         markUnsaved(false);
         close();
         go(BRAND.app.home);
       } catch (e) {
-        failed(messageOf(e));
+        if (!closed) failed(messageOf(e));
       }
     };
     onEnter(pass.input, open);
+    let closed = false;
+    let cancelBtn;
     const close = modal(
       'Open an encrypted file',
-      [el('div', { class: 'field' }, [label, box]), pass.field, msg],
+      [el('div', { class: 'field' }, [label, box]), pass.field, msg, progress],
       () => {
         openBtn = button('Open', { class: 'btn btn-primary', on: { click: open } });
-        return [openBtn, button('Cancel', { class: 'btn', on: { click: () => close() } })];
+        cancelBtn = button('Cancel', { class: 'btn', on: { click: () => close() } });
+        return [openBtn, cancelBtn];
+      },
+      () => {
+        closed = true;
+        if (!opening) return;
+        opening.stop();
+        Engine.cancel('vault', 'Opening was cancelled.');
       },
     );
     if (given) take(given);
@@ -1661,8 +1883,7 @@
       action();
     };
     const keepHere = () => {
-      setRemember(true);
-      toast('Kept ' + here.kept + ': your numbers will be here next time.');
+      toast(setRemember(true) ? 'Kept ' + here.kept + ': your numbers will be here next time.' : fullSentence());
     };
     const titleId = 'sv-keep-title';
     const box = el('aside', { class: 'keep-prompt', attrs: { 'aria-labelledby': titleId } }, [

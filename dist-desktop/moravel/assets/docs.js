@@ -31,6 +31,7 @@
       'Couldn\'t find value and cost basis columns. Export "positions" or "unrealized gains / cost basis" (with cost basis) from Fidelity, Schwab, Vanguard or Edward Jones.',
     noHoldings: 'No holdings with a value and cost basis were found in that file.',
     unread: "It couldn't be read.",
+    slow: 'This document took too long to read, so it was left unread. If it is very large, export a shorter one, or type the figures in.',
   };
 
   // A reader's failure: its sentence for the user.
@@ -384,13 +385,23 @@
     return null;
   }
 
-  // A brokerage export's text to its holdings. `today` is a Date.
-  function readHoldings(text, today) {
+  // "Total Stock Market Index" is a fund, not a total row. Two plain
+  // patterns, not one with a wildcard between, which took quadratic time.
+  const TOTAL_FUND = /total\s+(?:stock|bond|international|world)\b/i;
+  function totalFund(label) {
+    const m = TOTAL_FUND.exec(label);
+    return !!m && /\b(?:market|index)/i.test(label.slice(m.index + m[0].length));
+  }
+
+  // A brokerage export's text to its holdings. `today` is a Date; text
+  // cells are cut to `most` characters (the household's label length), so
+  // no pattern sees an unbounded text.
+  function readHoldings(text, today, most) {
     const rows = parseCsv(text);
     const header = headerOf(rows);
     if (!header) throw failure(SAY.noHeader);
     const { cols } = header;
-    const at = (row, key) => (cols[key] === undefined ? '' : row[cols[key]] || '');
+    const at = (row, key) => (cols[key] === undefined ? '' : row[cols[key]] || '').slice(0, most);
     const yearAgo = Date.UTC(today.getUTCFullYear() - 1, today.getUTCMonth(), today.getUTCDate());
     const holdings = [];
     let cash = 0;
@@ -398,9 +409,8 @@
     for (const row of rows.slice(header.row + 1)) {
       if (row.every((c) => c === '')) continue;
       const symbol = at(row, 'symbol').replace(/\*+$/, '');
-      const label = (symbol + ' ' + at(row, 'name')).trim();
-      const fundName = /total\s+(?:stock|bond|international|world)\b.*\b(?:market|index)/i.test(label);
-      if (!fundName && (/^(?:account )?total/i.test(label) || /pending activity/i.test(label) || /^cash & cash investments total/i.test(label))) continue;
+      const label = (symbol + ' ' + at(row, 'name')).trim().slice(0, most);
+      if (!totalFund(label) && (/^(?:account )?total/i.test(label) || /pending activity/i.test(label) || /^cash & cash investments total/i.test(label))) continue;
       const value = cellAmount(at(row, 'value'));
       const basis = cellAmount(at(row, 'basis'));
       if (value === null || value <= 0) {
@@ -492,12 +502,12 @@
 
   // As the page's worker: a brokerage export read away from the screen, so
   // a large one never freezes the page. In: {file (a File or its text),
-  // today (a time)}; out: {read} or {sentence}.
+  // today (a time), most (the label length)}; out: {read} or {sentence}.
   if (!scope.document) {
     scope.onmessage = async ({ data }) => {
       try {
         const text = typeof data.file === 'string' ? data.file : await fileText(data.file);
-        scope.postMessage({ read: readHoldings(text, new Date(data.today)) });
+        scope.postMessage({ read: readHoldings(text, new Date(data.today), data.most) });
       } catch (e) {
         scope.postMessage({ sentence: (e && e.sentence) || SAY.unread });
       }
@@ -559,7 +569,7 @@
     return items;
   }
 
-  async function read1040(file) {
+  async function read1040(file, onLate) {
     const bytes = await fileBytes(file);
     if (!bytes.length) throw failure(SAY.empty);
     const { lib, worker } = await loadPdfjs();
@@ -580,6 +590,7 @@
       disableStream: true,
       verbosity: 0,
     });
+    onLate(() => task.destroy());
     let pdf;
     try {
       pdf = await task.promise;
@@ -652,9 +663,23 @@
   const byName = (root, name) => root.getElementsByTagNameNS('*', name);
   const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 
+  // The statement's elements, or null when it is not well-formed XML. Read
+  // as the content of an empty XML document's root: broken XML then throws,
+  // where DOMParser would build its styled error element, which the page's
+  // policy refuses with a console error each time.
+  function xmlOf(text) {
+    const holder = doc.implementation.createDocument(null, 'statement', null);
+    try {
+      holder.documentElement.innerHTML = text.replace(/^\uFEFF?\s*<\?xml[^>]*\?>/, '');
+    } catch {
+      return null;
+    }
+    return holder.documentElement.firstElementChild ? holder : null;
+  }
+
   async function readSsa(file) {
-    const xml = new scope.DOMParser().parseFromString(await fileText(file), 'application/xml');
-    if (byName(xml, 'parsererror').length || !xml.documentElement) throw failure(SAY.xml);
+    const xml = xmlOf(await fileText(file));
+    if (!xml) throw failure(SAY.xml);
     const born = /^(\d{4})-(\d{2})/.exec(((byName(xml, 'DateOfBirth')[0] || {}).textContent || '').trim());
     const month = born ? Number(born[2]) : 0;
     if (!born || month < 1 || month > 12) throw failure(SAY.noBirth);
@@ -674,7 +699,7 @@
     const benefit = Math.round(answer.pia);
     const projected = answer.projected;
     const nameNode = byName(xml, 'Name')[0];
-    const name = nameNode ? nameNode.textContent.trim() : '';
+    const name = nameNode ? SV.bounded(nameNode.textContent.trim(), SV.LIMITS.name) : '';
     return statementCard(file.name, { name, birthYear, birthMonth: month, benefit, projected, records: earnings.length });
   }
 
@@ -740,13 +765,16 @@
   // ---------------------------------------------------------------------
   // Brokerage CSV
 
-  async function readCsv(file) {
+  async function readCsv(file, onLate) {
     const worker = new scope.Worker('/assets/docs.js');
     const answer = await new Promise((done) => {
       worker.onmessage = (event) => done(event.data);
       worker.onerror = () => done({ sentence: SAY.unread });
+      onLate(() => done({ sentence: SAY.slow }));
       // A File goes as it is; the host's contents as text.
-      Promise.resolve(typeof file.arrayBuffer === 'function' ? file : fileText(file)).then((content) => worker.postMessage({ file: content, today: Date.now() }));
+      Promise.resolve(typeof file.arrayBuffer === 'function' ? file : fileText(file)).then((content) =>
+        worker.postMessage({ file: content, today: Date.now(), most: SV.LIMITS.label }),
+      );
     });
     worker.terminate();
     if (answer.sentence) throw failure(answer.sentence);
@@ -1007,6 +1035,24 @@
   const ACCEPT = '.pdf,application/pdf,.xml,text/xml,application/xml,.csv,.txt,text/csv';
   const READERS = { pdf: read1040, xml: readSsa, csv: readCsv };
 
+  // How long one document may take to read. A reader still busy then is
+  // stopped (its worker ended) and the document gets its sentence, so the
+  // documents after it don't wait behind it.
+  SVDocs.readLimitMs = 60000;
+  function readWithinLimit(reader, file) {
+    const stops = [];
+    let timer = 0;
+    const late = new Promise((_, fail) => {
+      timer = scope.setTimeout(() => {
+        for (const stop of stops) stop();
+        fail(failure(SAY.slow));
+      }, SVDocs.readLimitMs);
+    });
+    const reading = reader(file, (stop) => stops.push(stop));
+    reading.catch(() => {}); // once late, its own failure is nobody's news
+    return Promise.race([reading, late]).finally(() => scope.clearTimeout(timer));
+  }
+
   function uploadIcon() {
     const NS = 'http://www.w3.org/2000/svg';
     const node = doc.createElementNS(NS, 'svg');
@@ -1042,7 +1088,7 @@
           SV.openVault(file);
           continue;
         }
-        const card = await READERS[route.reader](file);
+        const card = await readWithinLimit(READERS[route.reader], file);
         status.reading = '';
         paintStatus();
         await review(card);

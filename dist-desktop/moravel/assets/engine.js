@@ -124,9 +124,20 @@
       });
     }
 
+    // Stops a lane at once: its worker is ended, its running and waiting
+    // requests reject with `sentence`, and the next request starts a fresh
+    // worker. For work the user chose to stop, such as a slow key check.
+    function cancel(name, sentence) {
+      const lane = lanes.get(name);
+      if (!lane) return;
+      if (lane.worker) lane.worker.terminate();
+      failLane(lane, sentence || STOPPED);
+    }
+
     const latest = (lane) => ({ lane, replace: true });
     return {
       call,
+      cancel,
       plan: (household, warm, effort) =>
         call('plan', { household, warm: warm || null, effort }, latest('main')),
       backtest: (household, plan) => call('backtest', { household, plan }, latest('hist')),

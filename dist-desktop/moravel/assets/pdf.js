@@ -107,13 +107,25 @@
     return lines;
   }
 
-  // Shortened with "…" so that it never looks complete when cut.
+  // Shortened with "…" so that it never looks complete when cut: the
+  // longest start whose width and the ellipsis fit, each character
+  // measured once.
   function fit(s, limit, size, bold) {
     const text = clean(s);
-    if (measure(text, size, bold) <= limit) return text;
-    const chars = Array.from(text);
-    while (chars.length && measure(chars.join('') + '\u2026', size, bold) > limit) chars.pop();
-    return chars.join('').replace(/ +$/, '') + '\u2026';
+    const ellipsis = charWidth('\u2026', bold);
+    let units = 0;
+    let kept = 0; // UTF-16 length of the start that fits with the ellipsis
+    let whole = true;
+    for (const ch of text) {
+      units += charWidth(ch, bold);
+      if ((units * size) / 1000 > limit) {
+        whole = false;
+        break;
+      }
+      if (((units + ellipsis) * size) / 1000 <= limit) kept += ch.length;
+    }
+    if (whole) return text;
+    return text.slice(0, kept).replace(/ +$/, '') + '\u2026';
   }
 
   // Coordinates: 2 decimals, shortest form.

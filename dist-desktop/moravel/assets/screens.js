@@ -473,11 +473,13 @@
     });
   }
 
+  const NAME_HELP = 'Optional, up to ' + SV.LIMITS.name + ' characters.';
+
   function textInput(value, onValue, settings) {
     const o = settings || {};
     const input = el('input', {
       class: 'input',
-      attrs: { id: o.id || newId(), type: 'text', autocomplete: 'off', placeholder: o.placeholder },
+      attrs: { id: o.id || newId(), type: 'text', autocomplete: 'off', placeholder: o.placeholder, maxlength: o.max },
     });
     input.value = String(value || '');
     input.addEventListener('input', () => onValue(input.value.trim()));
@@ -636,8 +638,8 @@
       ]),
       field('State you live in', stateSelect, 'Type its name or its two letters, like GA.'),
       el('div', { class: 'pair' }, [
-        field('First name', textInput(h.people[0].name, (v) => change((hh) => (hh.people[0].name = v), { replan: false }), { id: 'sv-k-name-0' }), 'Your first name (optional)'),
-        spouse(field("Spouse's first name", textInput(h.people[1].name, (v) => change((hh) => (hh.people[1].name = v), { replan: false }), { id: 'sv-k-name-1' }), "Spouse's first name (optional)")),
+        field('First name', textInput(h.people[0].name, (v) => change((hh) => (hh.people[0].name = v), { replan: false }), { id: 'sv-k-name-0', max: SV.LIMITS.name }), NAME_HELP),
+        spouse(field("Spouse's first name", textInput(h.people[1].name, (v) => change((hh) => (hh.people[1].name = v), { replan: false }), { id: 'sv-k-name-1', max: SV.LIMITS.name }), NAME_HELP)),
       ]),
     ]);
 
@@ -1028,7 +1030,7 @@
       return el('div', { class: 'person-block' }, [
         el('h3', { class: 'sub-title', text: personLabel(h, i) }),
         el('div', { class: 'grid' }, [
-          field('First name', textInput(p.name, (v) => update((hh) => (hh.people[i].name = v), { replan: false }), { id: key('p' + i + '-name') })),
+          field('First name', textInput(p.name, (v) => update((hh) => (hh.people[i].name = v), { replan: false }), { id: key('p' + i + '-name'), max: SV.LIMITS.name }), NAME_HELP),
           born,
           money('p' + i + '-pretax', 'Pre-tax (IRA, 401k, 403b, TSP)', (hh) => hh.people[i].pretax, (hh, v) => (hh.people[i].pretax = v)),
           money('p' + i + '-roth', 'Roth', (hh) => hh.people[i].roth, (hh, v) => (hh.people[i].roth = v)),
@@ -1476,11 +1478,11 @@
     const amount = moneyInput(40000, () => {}, { id: 'sv-ev-amount' });
     const years = numInput(1, () => {}, { id: 'sv-ev-years', after: 'years', decimals: 0 });
     const stateSel = selectInput(stateOptions(), 'FL', () => {}, { id: 'sv-ev-state' });
-    const name = textInput('', () => {}, { id: 'sv-ev-name' });
+    const name = textInput('', () => {}, { id: 'sv-ev-name', max: SV.LIMITS.label });
     const amountField = field("Amount (today's dollars)", amount);
     const yearsField = field('Repeats for', years, 'For example, 3 years of part-time work.');
     const stateField = field('Moving to', stateSel, 'From January of that year, taxes follow your new state.');
-    const nameField = field('Name', name, 'Name it (optional)');
+    const nameField = field('Name', name, 'Name it (optional), up to ' + SV.LIMITS.label + ' characters.');
     function paintKind() {
       amountField.hidden = kind === 'move';
       yearsField.hidden = !REPEATS.includes(kind);
