@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api.h"
@@ -14,15 +15,22 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string text_arg(const Json& args, const char* key) { return args.value(key, std::string()); }
+// Texts are read in place, not copied: a sealed file may be tens of MiB.
+// A member of the wrong type makes the message unreadable.
+std::string_view text_arg(const Json& object, const char* key, std::string_view absent = {}) {
+  const auto it = object.find(key);
+  return it == object.end() ? absent : std::string_view(it->get_ref<const std::string&>());
+}
 
 std::vector<std::uint8_t> bytes_arg(const Json& args, const char* key) {
   return args.value(key, std::vector<std::uint8_t>());
 }
 
 std::string answer(const Json& message) {
-  const std::string method = message.at("method");
-  const Json args = message.value("args", Json::object());
+  const std::string& method = message.at("method").get_ref<const std::string&>();
+  static const Json no_args = Json::object();
+  const auto given = message.find("args");
+  const Json& args = given == message.end() ? no_args : *given;
   if (method == "vault_seal")
     return vault_seal(text_arg(args, "plain"), text_arg(args, "pass"), bytes_arg(args, "salt"),
                       bytes_arg(args, "nonce"));
@@ -31,7 +39,7 @@ std::string answer(const Json& message) {
     vault_forget();
     return R"({"ok":true})";
   }
-  return call(method, message.value("input", std::string("{}")));
+  return call(method, text_arg(message, "input", "{}"));
 }
 
 } // namespace

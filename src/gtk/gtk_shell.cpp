@@ -313,8 +313,9 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* message,
                  CommandResult::failure("The page sent a command the app couldn't read."));
     return TRUE;
   }
-  PendingCall pending{call["command"].get<std::string>(), call.value("args", json::object()), reply,
-                      context};
+  // Moved, not copied: a lane's sealed file may be tens of MiB.
+  json args = call.contains("args") ? std::move(call["args"]) : json::object();
+  PendingCall pending{call["command"].get<std::string>(), std::move(args), reply, context};
   // The engine's lanes never wait for another command (a dialog's own loop).
   if (pending.command == "lane" && shell->native_lanes_) {
     shell->queue_on_lane(std::move(pending));
