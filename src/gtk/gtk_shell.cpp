@@ -338,7 +338,10 @@ void GtkShell::queue_on_lane(PendingCall call) {
     return;
   }
   if (!lanes_) {
-    lanes_ = std::make_unique<LanePool>([this] { g_idle_add(on_lane_answers, this); });
+    // At the default priority, not an idle one: a busy window (a spinner
+    // being painted) must not hold the answers back.
+    lanes_ = std::make_unique<LanePool>(
+        [this] { g_idle_add_full(G_PRIORITY_DEFAULT, on_lane_answers, this, nullptr); });
   }
   const std::uint64_t ticket = ++last_ticket_;
   std::string refused =

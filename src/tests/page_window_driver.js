@@ -186,6 +186,11 @@
         timings.proof_during_full_ms = now() - asked;
         check("the Form 1040 proof fills in while the full plan is still being worked out", !S().full,
           `in ${Math.round(timings.proof_during_full_ms)} ms`);
+        // The same question on its own, without the drawing around it.
+        const rep = S().rep;
+        const sent = now();
+        await window.Engine.forms(window.SV.engineInput(S().h), rep.plan, rep.years[0].year, "both");
+        if (!S().full) timings.forms_during_full_ms = now() - sent;
       }
       await until("full plan", () => (seePlans(), S().rep && S().full),
         150 - (performance.now() - timings.sample_at) / 1000);

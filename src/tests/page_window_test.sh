@@ -28,7 +28,8 @@ node -e '
   console.log(`first screen ${t.first_screen_ms} ms after navigation start` +
     `${t.first_screen_exact ? "" : " (seen late)"}, ${Math.round(r.launch_to_first_screen_ms) || "?"} ms after launch; ` +
     `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; ` +
-    `Form 1040 proof during the full plan ${t.proof_during_full_ms} ms; sealing ${t.seal_ms} ms; ` +
+    `Form 1040 proof during the full plan ${t.proof_during_full_ms} ms (its question alone ${t.forms_during_full_ms} ms); ` +
+    `sealing ${t.seal_ms} ms; ` +
     `dropped return to its card ${t.drop_to_card_ms} ms`);
   const kib = r.memory.processes_kib;
   console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB ` +
