@@ -1,7 +1,9 @@
-// The page side of scripts/bench-runtimes.mjs: runs lane messages in a worker
-// started from the page's own worker.js with the page's build tag, as the
-// page's lanes start theirs, and answers {id, ok, sha256, ms}: the worker's
-// answer with its text as a digest.
+// The page side of scripts/bench-runtimes.mjs: runs lane messages in a lane
+// made as the page makes its own (the page's engine's worker maker: a
+// worker started from worker.js with the page's build tag, or in the desktop
+// window the host's native lane; a page without one gets a worker made here
+// the same way), and answers {id, ok, sha256, ms, lane}: the lane's answer
+// with its text as a digest, and which kind of lane answered.
 // A message with `fresh` set is answered by a new worker, and the answer
 // carries `start_ms`: from creating the worker to its answer, less the
 // engine's time. In headless Chromium the benchmark calls
@@ -24,9 +26,11 @@
     for (const { reject } of waiting.values()) reject(new Error(message));
     waiting.clear();
   };
+  const host = window.KestrovaHost;
+  const native = () => !!(host && host.lanes === true && window.Engine && window.Engine.makeWorker);
   function current() {
     if (worker) return worker;
-    worker = new Worker(workerUrl());
+    worker = window.Engine && window.Engine.makeWorker ? window.Engine.makeWorker("bench") : new Worker(workerUrl());
     worker.onmessage = (event) => {
       const job = waiting.get(event.data.id);
       waiting.delete(event.data.id);
@@ -46,6 +50,7 @@
   // The answer's text goes back as its SHA-256 (hex), which is all the
   // benchmark compares: a plan is hundreds of kilobytes.
   async function digested({ out, ...answer }) {
+    answer.lane = native() ? "native lane" : "worker";
     if (typeof out !== "string") return answer;
     const hash = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(out));
     return { ...answer, sha256: [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, "0")).join("") };

@@ -6,15 +6,20 @@
 //   chromium the real page served by `kestrova --serve 0` in headless Chromium, a worker
 //            started from the page's worker.js
 //   window   the real page in the desktop window (the test host of src/tests under Xvfb),
-//            a worker started the same way
-// Every time is the engine's own, taken inside the worker (the answers' `ms`).
+//            a worker started the same way (KESTROVA_TEST_WASM_LANES=1 keeps the window's
+//            lanes in workers)
+//   window-native  the same window with the page's own lanes as the window runs them: the
+//            host's native engine on a thread of its own (a build without native lanes
+//            answers with its worker, and the column says so)
+// Every time is the engine's own, taken inside the worker or the host's lane
+// (the answers' `ms`).
 // Prints the median per request and runtime, the ratio of each runtime's
 // total to the native one, the workers' start (from creating a worker to its
 // first answer, less the engine's time) and the native nanoseconds per
 // simulated year (engine/sim_bench). Every answer must be the same, byte for
 // byte, across runtimes and runs.
 //
-//   node scripts/bench-runtimes.mjs [--reps N] [--runtimes native,node,chromium,window]
+//   node scripts/bench-runtimes.mjs [--reps N] [--runtimes native,node,chromium,window,window-native]
 //        [--window-env 'NAME=VALUE ...']... [--before DIR] [--timeout SECONDS]
 // --window-env adds a column: the window again, started with those variables
 // in its environment (e.g. JavaScriptCore's tuning options). --before DIR
@@ -45,7 +50,9 @@ const driverPath = join(root, 'scripts/bench-runtimes-driver.js');
 const workerJs = join(root, 'dist-desktop/moravel/assets/worker.js');
 
 function options(argv) {
-  const o = { reps: 5, runtimes: ['native', 'node', 'chromium', 'window'], windowEnvs: [], timeout: 300, before: null };
+  const o = {
+    reps: 5, runtimes: ['native', 'node', 'chromium', 'window', 'window-native'], windowEnvs: [], timeout: 300, before: null,
+  };
   for (let i = 0; i < argv.length; i++) {
     const value = () => {
       if (i + 1 >= argv.length) throw new Error(`${argv[i]} needs a value`);
@@ -60,7 +67,7 @@ function options(argv) {
   }
   if (!Number.isInteger(o.reps) || o.reps < 1) throw new Error('--reps takes a whole number above 0');
   if (!(o.timeout > 0)) throw new Error('--timeout takes a number of seconds above 0');
-  const known = ['native', 'node', 'chromium', 'window'];
+  const known = ['native', 'node', 'chromium', 'window', 'window-native'];
   const unknown = o.runtimes.find((r) => !known.includes(r));
   if (unknown) throw new Error(`unknown runtime ${unknown} (known: ${known.join(', ')})`);
   o.windowEnvs = o.windowEnvs.map((text) =>
@@ -210,7 +217,8 @@ function webkitVersion() {
 
 // The real page in the test host's window under Xvfb. The host runs the
 // driver in the page; messages go in as the one file of OUT/open/ (the test
-// build's open dialog picks it), answers come back as OUT/saved/NAME.
+// build's open dialog picks it), answers come back as OUT/saved/NAME. The
+// page's lanes are native unless `extraEnv` keeps them in workers.
 function windowRuntime(o, extraEnv, build) {
   const host = need(join(build, 'src/tests/kestrova-test-page-host'), 'kestrova-test-page-host');
   const out = mkdtempSync(join(tmpdir(), 'kestrova-bench-window-'));
@@ -266,10 +274,19 @@ function windowRuntime(o, extraEnv, build) {
       await sleep(10);
     }
   }
-  const variant = Object.entries(extraEnv).map(([k, v]) => `${k}=${v}`).join(' ');
+  const variant = Object.entries(extraEnv).filter(([k]) => k !== 'KESTROVA_TEST_WASM_LANES')
+    .map(([k, v]) => `${k}=${v}`).join(' ');
+  let lane = 'worker';
   return {
-    label: `the desktop window (WebKitGTK${webkitVersion()}, worker${variant ? '; ' + variant : ''})`,
-    run: (message) => within(o.timeout, 'the desktop window', answerOf(leave(message))),
+    // The page says which kind of lane answered.
+    get label() {
+      return `the desktop window (WebKitGTK${webkitVersion()}, ${lane}${variant ? '; ' + variant : ''})`;
+    },
+    async run(message) {
+      const answer = await within(o.timeout, 'the desktop window', answerOf(leave(message)));
+      if (answer.lane) lane = answer.lane;
+      return answer;
+    },
     async close(failed) {
       if (!exited) {
         leave({ stop: true });
@@ -286,7 +303,8 @@ function startRuntime(o, { key, env, build }) {
   if (key === 'native') return nativeRuntime(o, build);
   if (key === 'node') return nodeRuntime(o, build);
   if (key === 'chromium') return chromiumRuntime(o, build);
-  return windowRuntime(o, env, build);
+  if (key === 'window-native') return windowRuntime(o, env, build);
+  return windowRuntime(o, { KESTROVA_TEST_WASM_LANES: '1', ...env }, build);
 }
 
 // engine/sim_bench's nanoseconds per simulated year on each sample.
@@ -356,7 +374,6 @@ async function main() {
   });
   try {
     for (const w of wanted) runtimes.push(await startRuntime(o, w));
-    const labels = runtimes.map((r) => r.label);
     const rows = requests();
     const starts = runtimes.map(() => []);
     const times = rows.map(() => runtimes.map(() => []));
@@ -383,6 +400,7 @@ async function main() {
       }
       process.stderr.write(run === 0 ? 'warmed up\n' : `run ${run} of ${o.reps}\n`);
     }
+    const labels = runtimes.map((r) => r.label);
     await stop();
     runtimes.length = 0;
 

@@ -13,8 +13,10 @@ constexpr const char* kHandler = "kestrova";
 
 // Injected before any page script: the page's one way to the host, a frozen
 // global whose invoke(command, args) answers a promise that resolves with the
-// command's answer or rejects with its failure sentence as a plain string.
-constexpr const char* kBridgeScript = R"js((() => {
+// command's answer or rejects with its failure sentence as a plain string;
+// `lanes` says whether the host answers the engine's lanes itself (the
+// "lane" command).
+constexpr const char* kBridgeScript = R"js(((lanes) => {
   "use strict";
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.kestrova;
@@ -30,10 +32,10 @@ constexpr const char* kBridgeScript = R"js((() => {
         throw String(error && error.message !== undefined ? error.message : error);
       });
   Object.defineProperty(window, "KestrovaHost", {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, lanes }),
     enumerable: true,
   });
-})();)js";
+})()js";
 
 std::string origin_of_start() { return std::string(kScheme) + "://localhost"; }
 
@@ -113,10 +115,22 @@ std::unique_ptr<Shell> make_shell(std::string& error) {
 GtkShell::GtkShell() { g_set_prgname("kestrova"); }
 
 GtkShell::~GtkShell() {
-  for (PendingCall& call : calls_) {
-    webkit_script_message_reply_unref(call.reply);
-    g_object_unref(call.context);
+  // The lanes' running requests finish first: no answer arrives after this.
+  lanes_.reset();
+  while (g_idle_remove_by_data(this)) {
   }
+  drop_lane_calls();
+  for (PendingCall& call : calls_) drop(call);
+}
+
+void GtkShell::drop(PendingCall& call) {
+  webkit_script_message_reply_unref(call.reply);
+  g_object_unref(call.context);
+}
+
+void GtkShell::drop_lane_calls() {
+  for (auto& [ticket, call] : lane_calls_) drop(call);
+  lane_calls_.clear();
 }
 
 std::string GtkShell::run(const AppContext& context, Commands& commands) {
@@ -136,8 +150,10 @@ std::string GtkShell::run(const AppContext& context, Commands& commands) {
                                                                          nullptr);
   const std::string allowed = origin_of_start() + "/*";
   const char* const allow_list[] = {allowed.c_str(), nullptr};
+  const std::string bridge_script =
+      std::string(kBridgeScript) + (native_lanes_ ? "true" : "false") + ");";
   WebKitUserScript* bridge =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
@@ -297,10 +313,57 @@ gboolean GtkShell::on_message(WebKitUserContentManager*, JSCValue* message,
                  CommandResult::failure("The page sent a command the app couldn't read."));
     return TRUE;
   }
-  shell->calls_.push_back(
-      {call["command"].get<std::string>(), call.value("args", json::object()), reply, context});
+  // Moved, not copied: a lane's sealed file may be tens of MiB.
+  json args = call.contains("args") ? std::move(call["args"]) : json::object();
+  PendingCall pending{call["command"].get<std::string>(), std::move(args), reply, context};
+  // The engine's lanes never wait for another command (a dialog's own loop).
+  if (pending.command == "lane" && shell->native_lanes_) {
+    shell->queue_on_lane(std::move(pending));
+    return TRUE;
+  }
+  shell->calls_.push_back(std::move(pending));
   shell->answer_calls();
   return TRUE;
+}
+
+// {"lane": name, "message": the worker's message} is answered off the main
+// thread with the worker's answer, {id, ok, out, ms}.
+void GtkShell::queue_on_lane(PendingCall call) {
+  const json& args = call.args;
+  const bool readable = args.is_object() && args.contains("lane") && args["lane"].is_string() &&
+                        args.contains("message") && args["message"].is_object();
+  if (!readable) {
+    reply(call.reply, call.context,
+          CommandResult::failure("The page sent the engine a request it couldn't read."));
+    return;
+  }
+  if (!lanes_) {
+    // At the default priority, not an idle one: a busy window (a spinner
+    // being painted) must not hold the answers back.
+    lanes_ = std::make_unique<LanePool>(
+        [this] { g_idle_add_full(G_PRIORITY_DEFAULT, on_lane_answers, this, nullptr); });
+  }
+  const std::uint64_t ticket = ++last_ticket_;
+  std::string refused =
+      lanes_->submit(args["lane"].get<std::string>(), ticket, std::move(call.args["message"]));
+  if (!refused.empty()) {
+    reply(call.reply, call.context, CommandResult::failure(std::move(refused)));
+    return;
+  }
+  call.args = nullptr;
+  lane_calls_.emplace(ticket, std::move(call));
+}
+
+gboolean GtkShell::on_lane_answers(gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  for (LanePool::Answer& answer : shell->lanes_->take_answers()) {
+    const auto it = shell->lane_calls_.find(answer.ticket);
+    if (it == shell->lane_calls_.end()) continue;
+    PendingCall call = std::move(it->second);
+    shell->lane_calls_.erase(it);
+    shell->reply(call.reply, call.context, CommandResult::success(std::move(answer.reply)));
+  }
+  return G_SOURCE_REMOVE;
 }
 
 // One command at a time, each to completion: a call that arrives while a
@@ -355,6 +418,12 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 
 void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
+  // A new document: the old one's lanes end after their running request and
+  // their answers are dropped, never given to a page that is gone.
+  if (event == WEBKIT_LOAD_COMMITTED && shell->lanes_) {
+    shell->lanes_->new_page();
+    shell->drop_lane_calls();
+  }
   if (event == WEBKIT_LOAD_FINISHED && shell->page_loaded_at_ == 0) {
     shell->page_loaded_at_ = g_get_monotonic_time();
   }

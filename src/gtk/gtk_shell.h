@@ -6,12 +6,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app_context.h"
 #include "commands.h"
+#include "lane_pool.h"
 #include "platform.h"
 
 namespace kestrova::host {
@@ -38,6 +42,9 @@ public:
   // Monotonic time (microseconds) when the start page finished loading; 0 before.
   gint64 page_loaded_at() const { return page_loaded_at_; }
   void close() const;
+  // Whether the page's engine lanes run natively in this process (the
+  // default) or as the page's own WebAssembly workers; set before run().
+  void set_native_lanes(bool native) { native_lanes_ = native; }
 
 private:
   struct PendingCall {
@@ -62,7 +69,13 @@ private:
   void serve(WebKitURISchemeRequest* request);
   // Whether to close although the page would lose numbers (a modal question).
   bool confirm_close();
+  static gboolean on_lane_answers(gpointer self);
+
   void answer_calls();
+  void queue_on_lane(PendingCall call);
+  // Lets go of a call's reply and context without answering it.
+  static void drop(PendingCall& call);
+  void drop_lane_calls();
   // Answers a call and lets go of its reply and context.
   void reply(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result);
 
@@ -72,6 +85,10 @@ private:
   WebKitWebView* view_ = nullptr;
   std::deque<PendingCall> calls_;
   bool answering_ = false;
+  bool native_lanes_ = true;
+  std::unique_ptr<LanePool> lanes_;                 // started by the first lane request
+  std::map<std::uint64_t, PendingCall> lane_calls_; // waiting for their lane's answer
+  std::uint64_t last_ticket_ = 0;
   std::vector<std::string> dragged_; // paths offered by the current drag
   bool dropping_ = false;            // dropped, waiting for the drag's data
   gint64 page_loaded_at_ = 0;

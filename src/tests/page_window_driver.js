@@ -1,5 +1,6 @@
 // Drives the real page as a user would: waits for the first screen, opens the
-// sample "tom", waits for the quick and then the full plan, seals the
+// sample "tom", waits for the quick plan, opens the Form 1040 proof while the
+// full plan is worked out, waits for the full plan, seals the
 // household into a file with "Seal and save", in the window also reads a
 // Form 1040 PDF let go on the documents' drop box, and reports its checks
 // and timings. The test host runs it in the desktop window as soon as the
@@ -175,6 +176,22 @@
       // Both plans within 150 s: with the first screen's 30 s and sealing's
       // 50 s the run ends before the test's own limit of 270 s.
       await until("plan", () => (seePlans(), S().rep), 150);
+      // A screen's own question while the full plan runs: the Form 1040
+      // proof asks for its forms on the screens' lane, which must not wait
+      // for the plan.
+      if (!S().full) {
+        const asked = now();
+        location.hash = "#/proof";
+        await until("the Form 1040 proof", () => document.querySelector(".proof-body[data-year]"), 60);
+        timings.proof_during_full_ms = now() - asked;
+        check("the Form 1040 proof fills in while the full plan is still being worked out", !S().full,
+          `in ${Math.round(timings.proof_during_full_ms)} ms`);
+        // The same question on its own, without the drawing around it.
+        const rep = S().rep;
+        const sent = now();
+        await window.Engine.forms(window.SV.engineInput(S().h), rep.plan, rep.years[0].year, "both");
+        if (!S().full) timings.forms_during_full_ms = now() - sent;
+      }
       await until("full plan", () => (seePlans(), S().rep && S().full),
         150 - (performance.now() - timings.sample_at) / 1000);
       seePlans();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real page in the real window under Xvfb: page_window_driver.js opens the
-# sample "tom", waits for its full plan, seals it into a file and reads a
+# sample "tom", opens the Form 1040 proof while the full plan is worked out,
+# waits for the full plan, seals it into a file and reads a
 # Form 1040 PDF dropped on the documents' drop box; the test
 # build saves it into OUT/saved/ and writes report.json and a screenshot
 # (window.png). The sealed file must open again with the driver's passphrase,
@@ -26,7 +27,9 @@ node -e '
   const t = r.page.timings;
   console.log(`first screen ${t.first_screen_ms} ms after navigation start` +
     `${t.first_screen_exact ? "" : " (seen late)"}, ${Math.round(r.launch_to_first_screen_ms) || "?"} ms after launch; ` +
-    `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; sealing ${t.seal_ms} ms; ` +
+    `sample: quick plan ${t.sample_to_quick_ms} ms, full plan ${t.sample_to_full_ms} ms; ` +
+    `Form 1040 proof during the full plan ${t.proof_during_full_ms} ms (its question alone ${t.forms_during_full_ms} ms); ` +
+    `sealing ${t.seal_ms} ms; ` +
     `dropped return to its card ${t.drop_to_card_ms} ms`);
   const kib = r.memory.processes_kib;
   console.log(`resident memory ${Math.round(r.memory.total_kib / 1024)} MiB ` +

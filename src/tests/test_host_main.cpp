@@ -8,7 +8,9 @@
 // test_close asks to close the window, answering the question the window
 // may ask with {"answer": "stay"} or "close" (the default), and test_close_questions lists
 // the questions asked so far. KESTROVA_TEST_DRIVER names a script the host
-// runs in the page, for pages that do not test themselves.
+// runs in the page, for pages that do not test themselves. KESTROVA_TEST_WASM_LANES=1
+// keeps the page's engine lanes in its WebAssembly workers, as a browser runs
+// them, so that the benchmark can time both kinds in the window.
 // The exit status is 0 only when every check of the page passed.
 
 #include <dirent.h>
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
   hooks.platform = [](kestrova::host::Shell&) { return std::make_unique<ScriptedDialogs>(); };
   hooks.commands = [](kestrova::host::Commands& commands, kestrova::host::Shell& shell) {
     auto* gtk = static_cast<kestrova::host::GtkShell*>(&shell);
+    if (const char* wasm = std::getenv("KESTROVA_TEST_WASM_LANES"); wasm && *wasm == '1') {
+      gtk->set_native_lanes(false);
+    }
     if (!driver_script.empty()) g_idle_add_full(G_PRIORITY_HIGH, attach_driver, gtk, nullptr);
     g_timeout_add(50, answer_close_question, nullptr);
     commands.add("test_close", [gtk](const json& args) {

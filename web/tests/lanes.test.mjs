@@ -1,10 +1,11 @@
 // The page's engine lanes with stand-in workers: queueing, latest-wins
-// replacement, faults, load failures and the failure sentences.
+// replacement, faults, load failures and the failure sentences; and the
+// desktop host's native lanes behind the worker interface.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
-const { createEngine, LOAD_FAILED } = createRequire(import.meta.url)(
+const { createEngine, hostLane, LOAD_FAILED } = createRequire(import.meta.url)(
   '../../dist-desktop/moravel/assets/engine.js',
 );
 
@@ -312,4 +313,69 @@ test("cancelling a lane ends its worker, rejects its running and waiting request
     { value: { pia: 1, __ms: 5 } },
     { value: { ok: true, plain: '{}', __ms: 5 } },
   ]);
+});
+
+// The host's "lane" command stood in for: every invocation waits until the
+// test settles it.
+function setUpHost() {
+  const invoked = [];
+  const invoke = (command, args) =>
+    new Promise((resolve, reject) => invoked.push({ command, args, resolve, reject }));
+  const engine = createEngine({
+    makeWorker: (name) => hostLane(invoke, name),
+    randomBytes: (n) => new Uint8Array(n).fill(7),
+  });
+  return { engine, invoked };
+}
+
+test('native lanes: the host answers as a worker does, per lane, byte arrays as lists', async () => {
+  const { engine, invoked } = setUpHost();
+  const plan = engine.plan({ people: [] }, null, 'quick');
+  const states = engine.states();
+  const seal = engine.seal('plain', 'pass words', Uint8Array.of(1, 2));
+  assert.deepEqual(invoked.map((i) => [i.command, i.args.lane, i.args.message.method]), [
+    ['lane', 'main', 'plan'],
+    ['lane', 'aux', 'states'],
+    ['lane', 'vault', 'vault_seal'],
+  ]);
+  assert.deepEqual(invoked[2].args.message.args, {
+    plain: 'plain', pass: 'pass words', salt: [1, 2], nonce: Array(12).fill(7),
+  });
+  const answer = (i, out) => invoked[i].resolve({ id: invoked[i].args.message.id, ok: true, out, ms: 3 });
+  answer(0, '{"plan":1}');
+  answer(1, '{"error":"No such state."}');
+  invoked[2].resolve({ id: invoked[2].args.message.id, ok: false, error: 'The engine couldn\u2019t finish this request.' });
+  assert.deepEqual(await outcomes([plan, states, seal]), [
+    { value: { plan: 1, __ms: 3 } },
+    { error: 'No such state.', superseded: false },
+    { error: 'The engine couldn\u2019t finish this request.', superseded: false },
+  ]);
+});
+
+test('native lanes: a refused command fails the lane with its sentence; a terminated lane hears nothing', async () => {
+  const { engine, invoked } = setUpHost();
+  const first = engine.forms({}, {}, 2026, 'both');
+  const second = engine.forms({}, {}, 2027, 'both');
+  invoked[0].reject('The engine has too many requests waiting.');
+  assert.deepEqual(await outcomes([first, second]), [
+    { error: 'The engine has too many requests waiting.', superseded: false },
+    { error: 'The engine has too many requests waiting.', superseded: false },
+  ]);
+  // The next request starts the lane afresh.
+  const third = engine.forms({}, {}, 2028, 'both');
+  invoked[1].resolve({ id: invoked[1].args.message.id, ok: true, out: '{"year":2028}', ms: 1 });
+  assert.deepEqual(await outcomes([third]), [{ value: { year: 2028, __ms: 1 } }]);
+
+  const heard = [];
+  const lane = hostLane((command, args) => new Promise((resolve, reject) =>
+    invoked.push({ command, args, resolve, reject })), 'aux');
+  lane.onmessage = (event) => heard.push(event.data);
+  lane.onerror = (event) => heard.push(event.message);
+  lane.postMessage({ id: 1, method: 'states', input: '{}' });
+  lane.postMessage({ id: 2, method: 'law', input: '{}' });
+  lane.terminate();
+  invoked.at(-2).resolve({ id: 1, ok: true, out: '[]', ms: 1 });
+  invoked.at(-1).reject('The app gave no answer.');
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(heard, []);
 });

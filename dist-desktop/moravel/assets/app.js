@@ -2077,12 +2077,14 @@
   SV.boot = boot;
 
   // The engine's law of the base year and its state table, which every law
-  // figure and state fact on the screens reads. Asked on the plan's lane,
-  // they answer as soon as its engine has started and leave it ready for the
-  // first plan. Answers whether they came: an engine that fails to load
-  // leaves the screens without those figures.
+  // figure and state fact on the screens reads. Asked one on the plan's lane
+  // and one on the screens' lane, they start both lanes' engines while the
+  // user is still reading: neither the first plan nor a screen's first
+  // question (asked while the full plan is worked out) waits for an engine
+  // to start. Answers whether they came: an engine that fails to load leaves
+  // the screens without those figures.
   function learnLaw() {
-    return Promise.all([Engine.law('main'), Engine.states('main')]).then(([law, rows]) => {
+    return Promise.all([Engine.law('aux'), Engine.states('main')]).then(([law, rows]) => {
       S.law = law;
       S.states = rows;
       return true;

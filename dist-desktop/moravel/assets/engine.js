@@ -17,9 +17,42 @@
     return failure;
   }
 
-  // makeWorker() gives a new worker (anything with postMessage, terminate,
-  // onmessage and onerror); randomBytes(n) gives n cryptographically random
-  // bytes.
+  // A lane answered by the desktop host's native engine, with a worker's
+  // interface: each message goes to the host's "lane" command, which runs it
+  // on that lane's own thread and answers as the worker does ({id, ok, out,
+  // ms}); a failure of the command itself is the lane's error event. After
+  // terminate() its answers are ignored (the host may still finish the
+  // request it runs).
+  function hostLane(invoke, name) {
+    let stopped = false;
+    const lane = {
+      onmessage: null,
+      onerror: null,
+      postMessage(message) {
+        invoke('lane', { lane: name, message: plainMessage(message) }).then(
+          (reply) => stopped || !lane.onmessage || lane.onmessage({ data: reply }),
+          (sentence) => stopped || !lane.onerror || lane.onerror({ message: String(sentence) }),
+        );
+      },
+      terminate() {
+        stopped = true;
+      },
+    };
+    return lane;
+  }
+
+  // The host reads messages as JSON, where byte arrays must be lists.
+  function plainMessage(message) {
+    if (!message.args) return message;
+    const args = {};
+    for (const [key, value] of Object.entries(message.args))
+      args[key] = value instanceof Uint8Array ? Array.from(value) : value;
+    return { ...message, args };
+  }
+
+  // makeWorker(laneName) gives a new worker (anything with postMessage,
+  // terminate, onmessage and onerror); randomBytes(n) gives n
+  // cryptographically random bytes.
   function createEngine({ makeWorker, randomBytes }) {
     const lanes = new Map();
     let sequence = 0;
@@ -37,7 +70,7 @@
     function startWorker(lane) {
       let worker;
       try {
-        worker = makeWorker();
+        worker = makeWorker(lane.name);
       } catch (e) {
         failLane(lane, e && e.message);
         return;
@@ -168,11 +201,13 @@
       open: (file, pass) => call('vault_open', null, { lane: 'vault', args: { file, pass } }),
       forget: () => call('vault_forget', null, { lane: 'vault' }),
       rand: (n) => randomBytes(n),
+      // The lanes' worker maker, so that the benchmark times the page's own lanes.
+      makeWorker,
     };
   }
 
   if (typeof module === 'object' && module.exports) {
-    module.exports = { createEngine, LOAD_FAILED };
+    module.exports = { createEngine, hostLane, LOAD_FAILED };
     return;
   }
 
@@ -180,8 +215,12 @@
   const script = scope.document && scope.document.currentScript;
   const here = new URL(script && script.src ? script.src : '/assets/engine.js', scope.location.href);
   const workerUrl = new URL('worker.js' + here.search, here).href;
+  // The desktop window's host runs the engine natively, faster than the
+  // WebAssembly workers a browser gets.
+  const host = scope.KestrovaHost;
+  const native = !!(host && host.lanes === true && typeof host.invoke === 'function');
   scope.Engine = createEngine({
-    makeWorker: () => new scope.Worker(workerUrl),
+    makeWorker: native ? (name) => hostLane(host.invoke, name) : () => new scope.Worker(workerUrl),
     randomBytes: (n) => scope.crypto.getRandomValues(new Uint8Array(n)),
   });
 })(typeof window === 'object' ? window : globalThis);
