@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: formatting, a bounded fuzz run of the
 # engine's entry point (FUZZ_SECONDS, default 60), the unit and command-line
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# search and the window's native lanes under ThreadSanitizer, and the same
 # tests in the release build, which also builds the WebAssembly engine and
 # runs its parity test and the page's lane and browser tests, with the desktop
 # host's window under Xvfb and its --serve mode in Chromium (the window's
@@ -21,6 +22,9 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO
   -DKESTROVA_SANITIZE=ON -DKESTROVA_WASM=OFF >/dev/null
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j2
+
+echo "== threads under ThreadSanitizer"
+bash scripts/tsan.sh
 
 echo "== build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON -DKESTROVA_WASM=ON >/dev/null
