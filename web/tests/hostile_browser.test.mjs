@@ -80,7 +80,8 @@ describe('names and labels', () => {
     await page.evaluate(() => SV.go('life'));
     await page.waitForSelector('.screen-life');
     await page.setViewportSize({ width: 420, height: 800 });
-    assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= 420);
+    // The charts redraw at the new width in the task after the resize.
+    await page.waitForFunction(() => document.documentElement.scrollWidth <= 420, null, { timeout: 5000 });
     assert.deepEqual(page.problems, []);
   });
 });
