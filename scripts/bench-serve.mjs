@@ -5,9 +5,10 @@
 // under a 1,024 descriptor limit (prlimit, soft and hard).
 //   node scripts/bench-serve.mjs build/src/kestrova [--clients 4200] [--probes 8]
 // Not part of any test suite: it takes about a minute and some 8,000 sockets.
-import { fork, spawn } from 'node:child_process';
+import { fork } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
+import { startServer } from '../src/tests/serve_process.mjs';
 
 const args = process.argv.slice(2);
 const program = args[0];
@@ -26,21 +27,6 @@ if (!program) {
   process.exit(2);
 }
 
-function start(limitFiles) {
-  const serveArgs = ['--serve', '0'];
-  const child = limitFiles
-    ? spawn('prlimit', [`--nofile=${limitFiles}:${limitFiles}`, program, ...serveArgs])
-    : spawn(program, serveArgs);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /127\.0\.0\.1:(\d+)\//.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`kestrova --serve ended with ${code}`)));
-  });
-}
 
 function serverFigures(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -123,7 +109,7 @@ function probe(port) {
 }
 
 async function scenario(label, limitFiles) {
-  const { child, port } = await start(limitFiles);
+  const { child, port } = await startServer(program, limitFiles);
   const attackers = startAttack(port);
   await sleep(4000); // every attacker connected and trickling
   const times = [];

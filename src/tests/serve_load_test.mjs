@@ -9,9 +9,9 @@
 // normal client is still served, nothing dies); the bench also prints the
 // time a normal client waits, the server's memory and its CPU time. The
 // full-size table attack is scripts/bench-serve.mjs.
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import net from 'node:net';
+import { startServer } from './serve_process.mjs';
 import assert from 'node:assert/strict';
 
 const [program, mode] = process.argv.slice(2);
@@ -22,23 +22,6 @@ const HOLD_MS = bench ? 8000 : 1500;
 const figures = [];
 const note = (name, value) => figures.push(`${name}: ${value}`);
 
-// `limitFiles`: a number for both descriptor limits, or "soft:hard".
-function start(limitFiles) {
-  const args = ['--serve', '0'];
-  const limits = String(limitFiles).includes(':') ? limitFiles : `${limitFiles}:${limitFiles}`;
-  const child = limitFiles
-    ? spawn('prlimit', [`--nofile=${limits}`, program, ...args])
-    : spawn(program, args);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /127\.0\.0\.1:(\d+)\//.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`kestrova --serve ended with ${code}`)));
-  });
-}
 
 // The server's own process (prlimit execs it, so the pid is the same).
 function usage(pid) {
@@ -114,7 +97,7 @@ const closeAll = (sockets) => sockets.forEach((s) => s.destroy());
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function slowAndStalledClients() {
-  const { child, port } = await start();
+  const { child, port } = await startServer(program);
   const base = usage(child.pid);
   // Slow: half a request head, never finished.
   const slow = await openMany(port, SLOW, `GET /app/ HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: `);
@@ -145,7 +128,7 @@ async function slowAndStalledClients() {
 
 async function descriptorShortage() {
   // 64 descriptors, so room for 48 connections: more are offered than fit.
-  const { child, port } = await start(64);
+  const { child, port } = await startServer(program, 64);
   const offered = bench ? 200 : 60;
   const flood = await openMany(port, offered, `GET /app/ HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: `);
   const before = usage(child.pid);
@@ -338,7 +321,7 @@ async function trickledHead({ port }) {
 // scripts/bench-serve.mjs runs 4,200 clients). The soft limit given is
 // raised to the hard one at start.
 async function fullTable() {
-  const { child, port } = await start('64:128');
+  const { child, port } = await startServer(program, '64:128');
   const limits = readFileSync(`/proc/${child.pid}/limits`, 'utf8');
   assert.match(limits, /Max open files\s+128\s+128/, 'the soft descriptor limit is raised to the hard one');
   const sockets = new Set();
