@@ -652,7 +652,7 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         return std::fabs(cand.value - value) >= 0.5 || (c == kDraw && cand.guard != guard);
       };
       if (crew_) {
-        std::vector<YearTrial> wanted = moves_from(0, 0);
+        std::vector<YearTrial> wanted;
         for (const Candidate& cand : listed)
           if (differs(cand))
             wanted.push_back({cand.value,
@@ -665,7 +665,7 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         if (spent()) break;
         if (differs(cand)) attempt(cand.value, static_cast<std::uint8_t>(cand.guard));
       }
-      if (crew_ && (!same_bits(value, value0) || guard != guard0)) score_ahead(moves_from(0, 0));
+      if (crew_) score_ahead(moves_from(0, 0));
 
       // Step pass.
       for (std::size_t m = 0; m < kStepMoves.size(); ++m) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #ifndef __wasi__
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -42,18 +43,40 @@ void TaskPool::run(std::size_t count, const std::function<void(std::size_t, unsi
 
 #else
 
-// The started threads sleep between batches. A batch is handed out by one
-// shared index; the caller works too and returns only when every thread has
-// left the batch, so a late thread can never take a task of the next one.
+// Searches hand out batches a few hundred microseconds apart, about as long
+// as a sleeping thread takes to wake: a thread waiting for a batch, or the
+// caller for the batch's end, first watches for a while before it sleeps.
+constexpr std::chrono::microseconds kWatch{200};
+
+// Watches `done` for up to kWatch; whether it came true.
+template <class Done>
+bool watched(Done done) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  do {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+// A batch is handed out by one shared index; the caller works too and
+// returns only when every thread has left the batch, so a late thread can
+// never take a task of the next one. The counters are atomic so that
+// watching needs no lock; whoever changes one that a thread may sleep on
+// holds the mutex while it calls, so no call is missed.
 struct TaskPool::Crew {
   std::mutex mutex;
   std::condition_variable wake, left;
   const std::function<void(std::size_t, unsigned)>* task = nullptr;
   std::size_t count = 0;
   std::atomic<std::size_t> next{0};
-  std::uint64_t batch = 0;
-  unsigned busy = 0;
-  bool stopping = false;
+  std::atomic<std::uint64_t> batch{0};
+  std::atomic<unsigned> busy{0};
+  std::atomic<bool> stopping{false};
   std::exception_ptr failure;
   std::vector<std::thread> threads;
 
@@ -71,15 +94,21 @@ struct TaskPool::Crew {
   void serve(unsigned seat) {
     std::uint64_t seen = 0;
     for (;;) {
-      {
+      const auto called = [&] { return stopping || batch != seen; };
+      if (!watched(called)) {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping || batch != seen; });
-        if (stopping) return;
-        seen = batch;
+        wake.wait(lock, called);
       }
+      if (stopping) return;
+      // The batch's task and count were set before its number.
+      seen = batch;
       work(seat);
-      const std::lock_guard lock(mutex);
-      if (--busy == 0) left.notify_one();
+      if (--busy == 0) {
+        // Taken so that the caller cannot miss the call between its last
+        // look and its sleep.
+        const std::lock_guard lock(mutex);
+        left.notify_one();
+      }
     }
   }
 };
@@ -119,8 +148,10 @@ void TaskPool::run(std::size_t count, const std::function<void(std::size_t, unsi
   crew.work(0);
   std::exception_ptr failure;
   {
+    const auto all_left = [&] { return crew.busy == 0; };
+    watched(all_left);
     std::unique_lock lock(crew.mutex);
-    crew.left.wait(lock, [&] { return crew.busy == 0; });
+    crew.left.wait(lock, all_left);
     crew.task = nullptr;
     std::swap(failure, crew.failure);
   }
