@@ -168,6 +168,8 @@ describe('money on the page', () => {
     try {
       for (const scheme of ['light', 'dark']) {
         await page.emulateMedia({ colorScheme: scheme });
+        // The page follows the device's scheme when told of its change.
+        await page.waitForFunction((dark) => (document.documentElement.getAttribute('data-theme') === 'dark') === dark, scheme === 'dark');
         await show('overview', 1320);
         const overview = await page.evaluate(() => getComputedStyle(document.querySelector('[data-figure="rescued"]')).color);
         await show('start', 420, 800);
