@@ -469,9 +469,20 @@ std::vector<Candidate> Opt::candidates(int y, const St& st, const Plan& plan, co
   for (double v = kGridStep; v <= kGridEvenTop && v < A; v += kGridStep) grid.push_back(v);
   for (double v = kGridWideStart; v < A; v *= kGridGrowth) grid.push_back(v);
   grid.push_back(A);
-  std::vector<Probe> probes;
-  probes.reserve(grid.size());
-  for (double v : grid) probes.push_back(trial_year(y, st, plan, deaths, coord, v));
+  std::vector<Probe> probes(grid.size());
+  // The grid in one share a thread: each trial year alone is too short to
+  // hand out.
+  const std::size_t shares = crew_ ? crew_->pool.size() : 1;
+  const auto probe_share = [&](std::size_t share, const Opt& opt) {
+    for (std::size_t g = share; g < grid.size(); g += shares)
+      probes[g] = opt.trial_year(y, st, plan, deaths, coord, grid[g]);
+    return 0.0;
+  };
+  if (shares > 1) {
+    for (const Trial& run : trials(shares, probe_share)) taken(run);
+  } else {
+    probe_share(0, *this);
+  }
 
   // Targets: (metric, line, guard code).
   const Probe& first = probes.front();
@@ -635,12 +646,16 @@ double Opt::sweep(Plan& plan, double best, int k) const {
       };
       const bool pairs = has_next && next_year < static_cast<int>(first_states.size()) &&
                          live(next_year, first_states[static_cast<std::size_t>(next_year)], c);
-      // The step and pair trials still to come, from the value as it stands.
-      const auto moves_from = [&](std::size_t step_from, std::size_t pair_from) {
+      // The step or pair trials still to come, from the value as it stands.
+      const auto steps_from = [&](std::size_t from) {
         std::vector<YearTrial> wanted;
-        for (std::size_t m = step_from; m < kStepMoves.size(); ++m)
+        for (std::size_t m = from; m < kStepMoves.size(); ++m)
           if (const auto v = moved(kStepMoves[m])) wanted.push_back({*v, guard, next_value(), {}});
-        for (std::size_t m = pair_from; pairs && m < kPairMoves.size(); ++m)
+        return wanted;
+      };
+      const auto pairs_from = [&](std::size_t from) {
+        std::vector<YearTrial> wanted;
+        for (std::size_t m = from; m < kPairMoves.size(); ++m)
           if (const auto v = moved(kPairMoves[m]))
             wanted.push_back({*v, guard, paired_next(*v), {}});
         return wanted;
@@ -665,17 +680,18 @@ double Opt::sweep(Plan& plan, double best, int k) const {
         if (spent()) break;
         if (differs(cand)) attempt(cand.value, static_cast<std::uint8_t>(cand.guard));
       }
-      if (crew_) score_ahead(moves_from(0, 0));
+      if (crew_) score_ahead(steps_from(0));
 
       // Step pass.
       for (std::size_t m = 0; m < kStepMoves.size(); ++m) {
         if (spent()) break;
         if (const auto v = moved(kStepMoves[m]); v && attempt(*v, guard) && crew_)
-          score_ahead(moves_from(m + 1, 0));
+          score_ahead(steps_from(m + 1));
       }
 
       // Pair pass: move money between this year and the next.
       if (pairs) {
+        if (crew_) score_ahead(pairs_from(0));
         double& next = entry(values, next_year);
         for (std::size_t m = 0; m < kPairMoves.size(); ++m) {
           if (spent()) break;
@@ -686,7 +702,7 @@ double Opt::sweep(Plan& plan, double best, int k) const {
           if (!attempt(*v, guard)) {
             next = next0;
           } else if (crew_) {
-            score_ahead(moves_from(kStepMoves.size(), m + 1));
+            score_ahead(pairs_from(m + 1));
           }
         }
       }
