@@ -30,3 +30,4 @@ echo "== build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=ON -DKESTROVA_WASM=ON >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
+bash scripts/slowest-tests.sh build 20
