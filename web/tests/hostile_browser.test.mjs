@@ -122,9 +122,8 @@ describe('a full browser store', () => {
     await page.waitForSelector('#main > .note-full');
     assert.deepEqual(await seriousViolations(page), []);
     await shots(page, 'storage-full');
-    // Asked to keep them in the browser, it says why it can't.
-    await page.locator('.keep-prompt').getByRole('button', { name: 'Keep in this browser' }).click();
-    await page.locator('.toast', { hasText: sentence }).waitFor();
+    // The offer to keep them in the browser, which can't be kept, is gone.
+    assert.equal(await page.locator('.keep-prompt').count(), 0);
 
     await note.getByRole('button', { name: 'Save an encrypted file\u2026' }).click();
     await page.locator('.dialog-title', { hasText: 'Save an encrypted file' }).waitFor();

@@ -1226,6 +1226,9 @@
   function storageFull() {
     if (fullTold || fullNote) return;
     fullTold = true;
+    // Its offer to keep them here can no longer be kept; the note offers the
+    // file instead.
+    closeKeepPrompt();
     try {
       if (storeOf('window').getItem(FULL_TOLD_KEY)) return;
       storeOf('window').setItem(FULL_TOLD_KEY, '1');
@@ -1875,7 +1878,7 @@
 
   function offerToKeep() {
     if (keepPrompt || dialog || S.h.ui.sample || !S.unsaved || S.remember) return;
-    if (keepAnswered || readFrom('window', ASKED_KEY) !== null) return;
+    if (keepAnswered || fullTold || readFrom('window', ASKED_KEY) !== null) return;
     const choose = (action) => () => {
       keepAnswered = true;
       writeTo('window', ASKED_KEY, 1);
